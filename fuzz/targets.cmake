@@ -1,0 +1,1 @@
+set(QUILL_FUZZ_TARGETS codec_readers record_decoders)

@@ -1,0 +1,90 @@
+#include "launcher_server.hpp"
+
+#include <iostream>
+
+#include "handlers.hpp"
+
+namespace quill::server {
+namespace {
+
+// Both directions of one accepted socket.
+class SocketEnd final : public stream::ByteReader, public stream::ByteWriter {
+public:
+    explicit SocketEnd(platform::Socket& socket) : socket_(socket) {}
+    IoResult<std::size_t> receive(std::span<std::uint8_t> into) override { return socket_.receive(into); }
+    IoResult<std::size_t> send(std::span<const std::uint8_t> bytes) override { return socket_.send(bytes); }
+
+private:
+    platform::Socket& socket_;
+};
+
+void serve(const ServerSetup& setup, platform::Socket& socket) {
+    const auto ms = static_cast<std::uint32_t>(setup.io_timeout.count());
+    if (!socket.set_receive_timeout_ms(ms) || !socket.set_send_timeout_ms(ms)) return;
+    SocketEnd end(socket);
+    if (auto served = serve_connection(setup, end, end); !served) {
+        std::cerr << "launcher-server: connection ended: " << served.error().message << '\n';
+    }
+}
+
+}  // namespace
+
+LauncherServer::LauncherServer(ServerSetup setup, platform::Socket listener, std::uint16_t port)
+    : setup_(std::move(setup)), listener_(std::move(listener)), port_(port) {}
+
+std::expected<std::unique_ptr<LauncherServer>, std::string> LauncherServer::listen(ServerSetup setup, std::uint16_t port) {
+    auto listener = platform::listen_loopback(port);
+    if (!listener) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + listener.error().message);
+    auto bound = platform::local_port(*listener);
+    if (!bound) return std::unexpected(bound.error().message);
+    return std::unique_ptr<LauncherServer>(new LauncherServer(std::move(setup), std::move(*listener), *bound));
+}
+
+LauncherServer::~LauncherServer() {
+    stop();
+    std::lock_guard lock(workers_mutex_);
+    for (auto& worker : workers_) worker.thread.join();
+}
+
+void LauncherServer::run() {
+    while (!stopping_) {
+        auto accepted = platform::accept_from(listener_);
+        if (!accepted) {
+            if (stopping_) break;
+            std::cerr << "launcher-server: accept failed: " << accepted.error().message << '\n';
+            continue;
+        }
+        std::lock_guard lock(workers_mutex_);
+        reap_finished();
+        if (stopping_ || workers_.size() >= setup_.max_connections) continue;  // drops the connection
+        Worker& worker = workers_.emplace_back();
+        worker.socket = std::move(*accepted);
+        worker.thread = std::thread([this, &worker] {
+            serve(setup_, worker.socket);
+            worker.socket.shutdown_both();
+            worker.done = true;
+        });
+    }
+}
+
+void LauncherServer::stop() {
+    stopping_ = true;
+    listener_.shutdown_both();
+    std::lock_guard lock(workers_mutex_);
+    for (auto& worker : workers_) {
+        if (!worker.done) worker.socket.shutdown_both();
+    }
+}
+
+void LauncherServer::reap_finished() {
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace quill::server

@@ -1,0 +1,60 @@
+#pragma once
+// The reference launcher server: accepts connections on loopback, checks the handshake and serves
+// the request kinds it knows. One thread per connection, each with receive and send time-outs, so
+// a client that stalls, sends garbage or vanishes costs only its own connection.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/socket.hpp"
+#include "server_key.hpp"
+
+namespace quill::server {
+
+struct ServerSetup {
+    ServerKey key;
+    std::int32_t magic_value = 0;
+    std::uint16_t handshake_mask = 0;
+    std::filesystem::path data_dir;
+    std::chrono::milliseconds io_timeout{15000};
+    std::size_t max_connections = 64;
+};
+
+class LauncherServer {
+public:
+    static std::expected<std::unique_ptr<LauncherServer>, std::string> listen(ServerSetup setup, std::uint16_t port);
+    ~LauncherServer();
+
+    std::uint16_t port() const { return port_; }
+    // Accepts until stop(); returns then.
+    void run();
+    // Ends run() and every open connection.
+    void stop();
+
+private:
+    struct Worker {
+        platform::Socket socket;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    LauncherServer(ServerSetup setup, platform::Socket listener, std::uint16_t port);
+    void reap_finished();
+
+    const ServerSetup setup_;
+    platform::Socket listener_;
+    std::uint16_t port_;
+    std::atomic<bool> stopping_{false};
+    std::mutex workers_mutex_;
+    std::list<Worker> workers_;
+};
+
+}  // namespace quill::server

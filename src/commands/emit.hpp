@@ -1,0 +1,22 @@
+#pragma once
+// Events from native code to the interface. The shell (or a test, or the invoker) provides the
+// sink; it may be called from any thread.
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/json.hpp"
+
+namespace quill::commands {
+
+using EmitSink = std::function<void(const std::string& name, const Json& payload)>;
+
+// Letters, digits, "-", "/", ":" and "_" only (ASCII), and at least one of them.
+bool is_valid_event_name(std::string_view name);
+
+// Delivers `payload` under `name`; a name outside the rule delivers nothing and fails.
+std::expected<void, std::string> emit(const EmitSink& sink, std::string_view name, const Json& payload);
+
+}  // namespace quill::commands

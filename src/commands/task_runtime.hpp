@@ -1,0 +1,38 @@
+#pragma once
+// The runtime that runs every command except the inline ones. A task may block for minutes (a
+// download, a running game), so a task never waits for a free worker: when none is idle, a new
+// worker starts. Workers stay for the life of the runtime; their number is the largest number of
+// tasks that ever ran at once.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace quill::commands {
+
+class TaskRuntime {
+public:
+    TaskRuntime() = default;
+    TaskRuntime(const TaskRuntime&) = delete;
+    TaskRuntime& operator=(const TaskRuntime&) = delete;
+    // Runs what is queued, then waits for every running task to end.
+    ~TaskRuntime();
+
+    void submit(std::function<void()> task);
+    std::size_t worker_count() const;
+
+private:
+    void work();
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::thread> workers_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace quill::commands

@@ -1,0 +1,44 @@
+#include "config/config_state.hpp"
+
+#include "common/lazy.hpp"
+#include "common/utf8.hpp"
+
+namespace quill::config {
+namespace {
+
+template <class Record>
+std::expected<Record, std::string> decode_document(const SealedDocument& document) {
+    auto plain = decipher_embedded(document.stored, document.key, document.initial_block);
+    if (!plain) return std::unexpected(plain.error());
+    auto json = parse_json_strict(utf8_lossy(*plain));
+    if (!json) return std::unexpected(json.error());
+    auto record = decode_json<Record>(*json);
+    if (!record) return std::unexpected(record.error().text());
+    return std::move(*record);
+}
+
+}  // namespace
+
+ConfigStateResult build_config_state(const SealedDocument& app_config, const SealedDocument& server_key) {
+    auto config = decode_document<Config>(app_config);
+    if (!config) return std::unexpected(config.error());
+    ConfigState state{std::nullopt, std::move(*config)};
+    if (auto der = decipher_embedded(server_key.stored, server_key.key, server_key.initial_block)) {
+        state.server_key = crypto::parse_rsa_public_key_der(*der);
+    }
+    return state;
+}
+
+ProtocolEnvResult build_protocol_env(const SealedDocument& protocol) { return decode_document<ProtocolEnv>(protocol); }
+
+const ConfigStateResult& config_state() {
+    static const Lazy<ConfigStateResult> state([] { return build_config_state(sealed::app_config(), sealed::server_key()); });
+    return state.get();
+}
+
+const ProtocolEnvResult& protocol_env() {
+    static const Lazy<ProtocolEnvResult> env([] { return build_protocol_env(sealed::protocol()); });
+    return env.get();
+}
+
+}  // namespace quill::config

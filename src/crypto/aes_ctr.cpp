@@ -1,0 +1,47 @@
+#include "crypto/aes_ctr.hpp"
+
+#include <memory>
+
+#include <openssl/evp.h>
+
+namespace quill::crypto {
+namespace {
+
+// True when initial + blocks, taken as 128-bit numbers, exceeds the largest 128-bit value: the
+// counter is advanced once per block, the last advance included.
+bool counter_would_wrap(const CounterBlock& initial, std::uint64_t blocks) {
+    unsigned carry = 0;
+    std::uint64_t add = blocks;
+    for (int i = 15; i >= 0; --i) {
+        const unsigned sum = initial[static_cast<std::size_t>(i)] + static_cast<unsigned>(add & 0xFF) + carry;
+        carry = sum >> 8;
+        add >>= 8;
+    }
+    return carry != 0;
+}
+
+struct CipherCtxFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> aes256_ctr(const Aes256Key& key, const CounterBlock& initial,
+                                                                 std::span<const std::uint8_t> data) {
+    const std::uint64_t blocks = (data.size() + 15) / 16;
+    if (counter_would_wrap(initial, blocks)) return std::unexpected(std::string("counter would wrap within the data"));
+    std::vector<std::uint8_t> out(data.size());
+    if (data.empty()) return out;
+
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    int written = 0;
+    int final_written = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, key.data(), initial.data()) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), out.data(), &written, data.data(), static_cast<int>(data.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &final_written) != 1) {
+        return std::unexpected(std::string("AES-256-CTR failed"));
+    }
+    return out;
+}
+
+}  // namespace quill::crypto

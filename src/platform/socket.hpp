@@ -1,0 +1,69 @@
+#pragma once
+// TCP sockets with the system resolver: the only place that knows the socket API of a system.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/io_error.hpp"
+
+namespace quill::platform {
+
+// One resolved address (IPv4 or IPv6 with port), kept in the system's own form.
+struct SocketAddress {
+    std::vector<std::uint8_t> raw;  // the sockaddr bytes
+    std::string to_string() const;
+};
+
+// A socket handle, closed when the object goes.
+class Socket {
+public:
+    using Native = std::intptr_t;
+    static constexpr Native kInvalid = -1;
+
+    Socket() = default;
+    explicit Socket(Native handle) : handle_(handle) {}
+    Socket(Socket&& other) noexcept : handle_(std::exchange(other.handle_, kInvalid)) {}
+    Socket& operator=(Socket&& other) noexcept;
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    ~Socket();
+
+    bool valid() const { return handle_ != kInvalid; }
+    Native native() const { return handle_; }
+    void close();
+
+    // One receive call; 0 means the peer closed (or shut the connection down).
+    IoResult<std::size_t> receive(std::span<std::uint8_t> into);
+    // One send call; never raises a broken-pipe signal.
+    IoResult<std::size_t> send(std::span<const std::uint8_t> bytes);
+
+    IoResult<void> set_receive_timeout_ms(std::uint32_t ms);
+    IoResult<void> set_send_timeout_ms(std::uint32_t ms);
+    IoResult<void> set_no_delay(bool on);
+    // A second handle on the same socket.
+    IoResult<Socket> duplicate() const;
+    // Ends both directions, which wakes a thread blocked in receive on this socket.
+    void shutdown_both();
+
+private:
+    Native handle_ = kInvalid;
+};
+
+// Resolves "host:port" with the system resolver, addresses in the resolver's order.
+IoResult<std::vector<SocketAddress>> resolve(std::string_view host, std::uint16_t port);
+
+// A plain blocking connect to one address.
+IoResult<Socket> connect_to(const SocketAddress& address);
+
+// A listening socket on the loopback interface (port 0: any free port).
+IoResult<Socket> listen_loopback(std::uint16_t port, int backlog = 64);
+// The local port a socket is bound to.
+IoResult<std::uint16_t> local_port(const Socket& socket);
+// Waits for one connection.
+IoResult<Socket> accept_from(const Socket& listener);
+
+}  // namespace quill::platform

@@ -1,0 +1,91 @@
+#include "stream/connection.hpp"
+
+#include <limits>
+
+#include "quill_build_settings.hpp"
+#include "stream/codec.hpp"
+
+namespace quill::stream {
+
+std::optional<Stream> make_stream(const config::ConfigStateResult& state, const config::ProtocolEnvResult& env) {
+    if (!state || !env) return std::nullopt;
+    return Stream{
+        .public_key = state->server_key,
+        .host = env->connection.addr_to_server,
+        .port = env->connection.port,
+        .timeout_ms = env->timeout.connection,
+        .handshake_value = env->handshake.magic_value,
+        .handshake_mask = build_settings::kHandshakeMask,
+        .config = state->config,
+    };
+}
+
+std::optional<Stream> make_stream() { return make_stream(config::config_state(), config::protocol_env()); }
+
+IoResult<std::uint32_t> effective_timeout_ms(std::int32_t configured) {
+    if (configured == 0) return io_fail(IoErrorKind::InvalidInput, "cannot set a 0 duration timeout");
+    if (configured < 0) return std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(configured);
+}
+
+IoResult<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses) {
+    if (addresses.empty()) return io_fail(IoErrorKind::InvalidInput, "could not resolve to any addresses");
+    IoError last;
+    for (const auto& address : addresses) {
+        auto socket = platform::connect_to(address);
+        if (socket) return std::move(*socket);
+        last = std::move(socket.error());
+    }
+    return std::unexpected(std::move(last));
+}
+
+namespace {
+
+IoResult<void> send_handshake(const Stream& stream, ByteWriter& out, std::uint8_t kind) {
+    // The mask alters only the two low bytes; each byte goes out in a send of its own.
+    const auto value = static_cast<std::uint32_t>(stream.handshake_value) ^ stream.handshake_mask;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        if (auto r = write_byte(out, static_cast<std::uint8_t>(value >> shift)); !r) return r;
+    }
+    if (auto r = write_bigint(out, stream.public_key->modulus); !r) return r;
+    return write_byte(out, kind);
+}
+
+IoResult<void> read_admission(ByteReader& in) {
+    auto admitted = read_bool(in);
+    if (!admitted) return std::unexpected(admitted.error());
+    if (*admitted) return {};
+    auto reason = read_string(in);
+    if (!reason) return std::unexpected(reason.error());
+    return io_fail(IoErrorKind::NotConnected, std::move(*reason));
+}
+
+}  // namespace
+
+IoResult<Connection> connect(const Stream& stream, std::uint8_t kind) {
+    // Without the server's key there is no modulus to present: fail before touching the network.
+    if (!stream.public_key) {
+        return io_fail(IoErrorKind::NotConnected, "The launcher server's public key is not available in this build");
+    }
+    if (stream.port < 0 || stream.port > 65535) return io_fail(IoErrorKind::InvalidInput, "invalid port value");
+    auto addresses = platform::resolve(stream.host, static_cast<std::uint16_t>(stream.port));
+    if (!addresses) return std::unexpected(addresses.error());
+    auto socket = connect_first(*addresses);
+    if (!socket) return std::unexpected(socket.error());
+
+    // From here on, returning drops the socket (and its duplicate), which closes both.
+    auto timeout = effective_timeout_ms(stream.timeout_ms);
+    if (!timeout) return std::unexpected(timeout.error());
+    if (auto r = socket->set_receive_timeout_ms(*timeout); !r) return std::unexpected(r.error());
+    if (auto r = socket->set_send_timeout_ms(*timeout); !r) return std::unexpected(r.error());
+    if (auto r = socket->set_no_delay(false); !r) return std::unexpected(r.error());
+    auto duplicate = socket->duplicate();
+    if (!duplicate) return std::unexpected(duplicate.error());
+
+    Connection connection{SocketWriter(std::move(*duplicate)), SocketReader(std::move(*socket))};
+    if (auto r = send_handshake(stream, connection.writer, kind); !r) return std::unexpected(r.error());
+    if (auto r = read_admission(connection.reader); !r) return std::unexpected(r.error());
+    return connection;
+}
+
+}  // namespace quill::stream

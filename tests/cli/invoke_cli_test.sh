@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# launcher-invoke against the reference server, both as separate processes, on the development
+# setup's port: the liveness check, the connection-refused text, the default settings and the
+# invoker's own failures.
+set -u
+invoke=$1
+server=$2
+work=$(mktemp -d)
+trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Nothing listens yet: the system's connection-refused text, exit 1.
+"$invoke" server_is_alive >"$work/out" 2>"$work/err"; rc=$?
+[ "$rc" = 1 ] || fail "server down: exit $rc"
+grep -q '(os error 111)$' "$work/err" || fail "server down: stderr was: $(cat "$work/err")"
+[ -s "$work/out" ] && fail "server down: stdout not empty"
+
+"$server" >"$work/server.out" 2>"$work/server.err" &
+server_pid=$!
+for _ in $(seq 100); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
+grep -q '^listening on ' "$work/server.out" || fail "server did not start: $(cat "$work/server.err")"
+
+out=$("$invoke" server_is_alive) || fail "server_is_alive failed"
+[ "$out" = true ] || fail "server_is_alive printed $out"
+
+out=$("$invoke" get_default_settings) || fail "get_default_settings failed"
+echo "$out" | grep -Eq '^\{"game_dir":"[^"]*","ram":[0-9]+,"debug":(true|false),"network":\{"auto_update":(true|false),"range_kb":[0-9]+\}\}$' \
+  || fail "get_default_settings printed $out"
+
+"$invoke" no_such_command 2>"$work/err"; rc=$?
+[ "$rc" = 1 ] && grep -q 'unknown command `no_such_command`' "$work/err" || fail "unknown command: $rc $(cat "$work/err")"
+
+"$invoke" server_is_alive '{"broken"' 2>"$work/err"; rc=$?
+[ "$rc" = 1 ] && grep -q 'invalid args for command `server_is_alive`' "$work/err" || fail "broken args: $rc $(cat "$work/err")"
+echo "ok"

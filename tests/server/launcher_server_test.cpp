@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "packet/impl/packet.hpp"
+#include "stream/codec.hpp"
+#include "support/reference_server.hpp"
+
+using namespace quill;
+using namespace std::chrono_literals;
+
+namespace {
+
+IoResult<stream::Connection> raw_connection(std::uint16_t port) {
+    auto addresses = platform::resolve("127.0.0.1", port);
+    if (!addresses) return std::unexpected(addresses.error());
+    auto socket = stream::connect_first(*addresses);
+    if (!socket) return std::unexpected(socket.error());
+    auto copy = socket->duplicate();
+    if (!copy) return std::unexpected(copy.error());
+    (void)socket->set_receive_timeout_ms(5000);
+    return stream::Connection{stream::SocketWriter(std::move(*copy)), stream::SocketReader(std::move(*socket))};
+}
+
+TEST(LauncherServer, RefusesWithARussianText) {
+    test::ReferenceServer server;
+    struct Case {
+        stream::Stream stream;
+        std::uint8_t kind;
+        std::string starts_with;
+    };
+    auto wrong_magic = server.stream();
+    wrong_magic.handshake_value ^= 0x01000000;  // outside the masked bytes
+    auto wrong_key = server.stream();
+    wrong_key.public_key->modulus.back() ^= 0x01;
+    const std::vector<Case> cases{
+        {wrong_magic, 0, "Версия лаунчера не поддерживается"},
+        {wrong_key, 0, "Ключ лаунчера не подходит"},
+        {server.stream(), 200, "Запрос типа 200 этим сервером не обслуживается"},
+    };
+    for (const auto& c : cases) {
+        auto connection = stream::connect(c.stream, c.kind);
+        ASSERT_FALSE(connection);
+        EXPECT_EQ(connection.error().kind, IoErrorKind::NotConnected);
+        EXPECT_TRUE(connection.error().message.starts_with(c.starts_with)) << connection.error().message;
+    }
+}
+
+TEST(LauncherServer, BadClientsCostOnlyTheirConnection) {
+    test::ReferenceServer server(300ms);
+
+    // Garbage: a modulus length far beyond any key.
+    auto garbage = raw_connection(server.port());
+    ASSERT_TRUE(garbage);
+    ASSERT_TRUE(stream::write_all(garbage->writer, std::vector<std::uint8_t>{1, 2, 3, 4, 0xFF, 0xFF, 0xFF, 0xFF, 0x07}));
+
+    // A stalled client: half a handshake, then silence.
+    auto stalled = raw_connection(server.port());
+    ASSERT_TRUE(stalled);
+    ASSERT_TRUE(stream::write_all(stalled->writer, std::vector<std::uint8_t>{1, 2}));
+
+    // A client that vanishes mid-handshake.
+    {
+        auto vanishing = raw_connection(server.port());
+        ASSERT_TRUE(vanishing);
+        ASSERT_TRUE(stream::write_all(vanishing->writer, std::vector<std::uint8_t>{1, 2, 3, 4, 0x81, 0x02, 0x00}));
+    }
+
+    // The garbage connection is closed by the server.
+    std::uint8_t byte = 0;
+    auto closed = garbage->reader.receive(std::span(&byte, 1));
+    EXPECT_TRUE(!closed || *closed == 0);
+
+    // Meanwhile a good client is served, and after the stall's time-out the stalled one is closed.
+    auto alive = packet::server_is_alive(server.stream());
+    ASSERT_TRUE(alive) << alive.error().message;
+    auto stall_end = stalled->reader.receive(std::span(&byte, 1));
+    EXPECT_TRUE(!stall_end || *stall_end == 0);
+    EXPECT_TRUE(packet::server_is_alive(server.stream()).value_or(false));
+}
+
+TEST(LauncherServer, ManyConcurrentClients) {
+    test::ReferenceServer server;
+    std::vector<std::thread> clients;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 16; ++i) {
+        clients.emplace_back([&] {
+            if (packet::server_is_alive(server.stream()).value_or(false)) ++answered;
+        });
+    }
+    for (auto& c : clients) c.join();
+    EXPECT_EQ(answered, 16);
+}
+
+}  // namespace

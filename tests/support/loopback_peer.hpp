@@ -1,0 +1,34 @@
+#pragma once
+// A scripted peer on loopback: accepts one connection, reads a fixed number of bytes (or until the
+// client closes), then sends its scripted answer and closes.
+
+#include <cstdint>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/socket.hpp"
+
+namespace quill::test {
+
+class LoopbackPeer {
+public:
+    LoopbackPeer(std::size_t bytes_to_read, std::vector<std::uint8_t> answer);
+    ~LoopbackPeer();
+
+    std::uint16_t port() const { return port_; }
+    // What the peer received; waits until it has finished.
+    std::vector<std::uint8_t> received();
+
+private:
+    platform::Socket listener_;
+    std::uint16_t port_ = 0;
+    std::promise<std::vector<std::uint8_t>> received_promise_;
+    std::future<std::vector<std::uint8_t>> received_;
+    std::thread thread_;
+};
+
+// A loopback port on which nothing listens.
+std::uint16_t closed_port();
+
+}  // namespace quill::test

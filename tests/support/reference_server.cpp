@@ -1,0 +1,43 @@
+#include "reference_server.hpp"
+
+#include <stdexcept>
+
+#include "quill_build_settings.hpp"
+
+namespace quill::test {
+
+ReferenceServer::ReferenceServer(std::chrono::milliseconds io_timeout) {
+    auto key = server::ServerKey::load_pem(QUILL_DEV_PRIVATE_KEY);
+    if (!key) throw std::runtime_error(key.error());
+    public_key_ = key->public_key();
+    server::ServerSetup setup{
+        .key = std::move(*key),
+        .magic_value = kTestMagic,
+        .handshake_mask = build_settings::kHandshakeMask,
+        .data_dir = QUILL_SERVER_DATA_DIR,
+        .io_timeout = io_timeout,
+    };
+    auto listening = server::LauncherServer::listen(std::move(setup), 0);
+    if (!listening) throw std::runtime_error(listening.error());
+    server_ = std::move(*listening);
+    thread_ = std::thread([this] { server_->run(); });
+}
+
+ReferenceServer::~ReferenceServer() {
+    server_->stop();
+    thread_.join();
+}
+
+stream::Stream ReferenceServer::stream() const {
+    return stream::Stream{
+        .public_key = public_key_,
+        .host = "127.0.0.1",
+        .port = port(),
+        .timeout_ms = 5000,
+        .handshake_value = kTestMagic,
+        .handshake_mask = build_settings::kHandshakeMask,
+        .config = {},
+    };
+}
+
+}  // namespace quill::test

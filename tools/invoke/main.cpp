@@ -1,0 +1,51 @@
+// launcher-invoke COMMAND ['{json args}']
+//
+// Runs one native command through the launcher's own command layer. Prints the JSON result on
+// stdout and exits 0, or prints the failure text on stderr and exits 1. Events the command emits go
+// to stderr, one JSON line each: {"event": NAME, "payload": VALUE}. Usage errors exit 2.
+
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "commands/dispatcher.hpp"
+
+using namespace quill;
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::cerr << "usage: launcher-invoke COMMAND ['{json args}']\n";
+        return 2;
+    }
+    std::mutex stderr_lock;
+    commands::CommandContext context{
+        .emit =
+            [&stderr_lock](const std::string& name, const Json& payload) {
+                const Json line{{"event", name}, {"payload", payload}};
+                std::lock_guard lock(stderr_lock);
+                std::cerr << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+            },
+    };
+
+    std::promise<commands::CommandReply> done;
+    auto result = done.get_future();
+    const std::string name = argv[1];
+    const std::string args = argc == 3 ? argv[2] : "";
+    {
+        commands::Dispatcher dispatcher(context);
+        if (!dispatcher.dispatch(name, args, [&done](commands::CommandReply reply) { done.set_value(std::move(reply)); })) {
+            std::cerr << "unknown command `" << name << "`\n";
+            return 1;
+        }
+        result.wait();
+    }
+    const auto reply = result.get();
+    if (!reply) {
+        std::lock_guard lock(stderr_lock);
+        std::cerr << reply.error() << '\n';
+        return 1;
+    }
+    std::cout << reply->dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+    return 0;
+}

@@ -1,0 +1,150 @@
+// Build-time tool: seals the configuration documents of a build into C++ source.
+//
+//   seal-config SETTINGS_DIR PUBLIC_KEY_DER OUT_DIR
+//
+// Reads app.json, protocol.json and build.json from SETTINGS_DIR and the server's public key (DER
+// SubjectPublicKeyInfo), checks that each document decodes as the program will decode it, enciphers
+// each with AES-256-CTR under a fresh random key and counter block, and writes
+// OUT_DIR/sealed_documents.cpp (the stored bytes, and each key and block split into two constant
+// halves that the program XORs together when it needs them) and OUT_DIR/quill_build_settings.hpp.
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <openssl/rand.h>
+
+#include "common/json.hpp"
+#include "config/records.hpp"
+#include "crypto/aes_ctr.hpp"
+#include "crypto/rsa.hpp"
+
+namespace fs = std::filesystem;
+using namespace quill;
+
+namespace {
+
+[[noreturn]] void die(const std::string& message) {
+    std::cerr << "seal-config: " << message << '\n';
+    std::exit(1);
+}
+
+std::vector<std::uint8_t> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) die("cannot read " + path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+template <class Record>
+void check_document(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+    auto json = parse_json_strict(std::string(bytes.begin(), bytes.end()));
+    if (!json) die(path.string() + ": " + json.error());
+    auto record = decode_json<Record>(*json);
+    if (!record) die(path.string() + ": " + record.error().text());
+}
+
+template <std::size_t N>
+std::array<std::uint8_t, N> random_bytes() {
+    std::array<std::uint8_t, N> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(N)) != 1) die("no random bytes");
+    return bytes;
+}
+
+std::string byte_list(std::span<const std::uint8_t> bytes) {
+    std::ostringstream out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 16 == 0) out << "\n    ";
+        out << static_cast<unsigned>(bytes[i]) << ',';
+    }
+    return out.str();
+}
+
+template <std::size_t N>
+std::string split_constant(const std::string& name, const std::array<std::uint8_t, N>& secret) {
+    const auto mask = random_bytes<N>();
+    std::array<std::uint8_t, N> masked{};
+    for (std::size_t i = 0; i < N; ++i) masked[i] = secret[i] ^ mask[i];
+    return "constexpr std::array<std::uint8_t, " + std::to_string(N) + "> " + name + "_a{" + byte_list(mask) + "\n};\n" +
+           "constexpr std::array<std::uint8_t, " + std::to_string(N) + "> " + name + "_b{" + byte_list(masked) + "\n};\n";
+}
+
+std::string seal(const std::string& name, const std::vector<std::uint8_t>& plain) {
+    const auto key = random_bytes<32>();
+    auto block = random_bytes<16>();
+    block[0] &= 0x7F;  // keeps the counter far from wrapping within any document
+    auto stored = crypto::aes256_ctr(key, block, plain);
+    if (!stored) die(name + ": " + stored.error());
+    std::string out;
+    out += "constexpr std::array<std::uint8_t, " + std::to_string(stored->size()) + "> " + name + "_stored{" +
+           byte_list(*stored) + "\n};\n";
+    out += split_constant(name + "_key", key);
+    out += split_constant(name + "_block", block);
+    out += "}  // namespace\n\nSealedDocument " + name + "() {\n    return SealedDocument{" + name + "_stored, join(" + name +
+           "_key_a, " + name + "_key_b), join(" + name + "_block_a, " + name + "_block_b)};\n}\n\nnamespace {\n";
+    return out;
+}
+
+void write_if_changed(const fs::path& path, const std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+        const std::string old{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (old == content) return;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out) die("cannot write " + path.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) die("usage: seal-config SETTINGS_DIR PUBLIC_KEY_DER OUT_DIR");
+    const fs::path settings = argv[1];
+    const fs::path key_path = argv[2];
+    const fs::path out_dir = argv[3];
+
+    const auto app = read_file(settings / "app.json");
+    const auto protocol = read_file(settings / "protocol.json");
+    const auto build = read_file(settings / "build.json");
+    const auto key_der = read_file(key_path);
+    check_document<config::Config>(settings / "app.json", app);
+    check_document<config::ProtocolEnv>(settings / "protocol.json", protocol);
+    if (!crypto::parse_rsa_public_key_der(key_der)) die(key_path.string() + ": not an RSA SubjectPublicKeyInfo");
+
+    auto build_json = parse_json_strict(std::string(build.begin(), build.end()));
+    if (!build_json) die("build.json: " + build_json.error());
+    const auto mask = build_json->find("handshake_mask");
+    if (mask == build_json->end() || !mask->is_number_unsigned() || mask->get<std::uint64_t>() > 0xFFFF) {
+        die("build.json: handshake_mask must be a whole number from 0 to 65535");
+    }
+
+    std::string sealed =
+        "// Generated by seal-config from the build's settings folder. Do not edit.\n"
+        "#include <array>\n#include <cstdint>\n\n#include \"config/embedded.hpp\"\n\n"
+        "namespace quill::config::sealed {\nnamespace {\n\n"
+        "template <std::size_t N>\nstd::array<std::uint8_t, N> join(const std::array<std::uint8_t, N>& a, "
+        "const std::array<std::uint8_t, N>& b) {\n"
+        "    std::array<std::uint8_t, N> out{};\n    for (std::size_t i = 0; i < N; ++i) out[i] = a[i] ^ b[i];\n"
+        "    return out;\n}\n\n";
+    sealed += seal("app_config", app);
+    sealed += seal("server_key", key_der);
+    sealed += seal("protocol", protocol);
+    sealed += "}  // namespace\n}  // namespace quill::config::sealed\n";
+
+    const std::string header =
+        "// Generated by seal-config from the build's settings folder. Do not edit.\n#pragma once\n\n#include <cstdint>\n\n"
+        "namespace quill::build_settings {\n\n"
+        "// XORed into the two low bytes of the handshake value; shared with the launcher server.\n"
+        "inline constexpr std::uint16_t kHandshakeMask = " +
+        std::to_string(mask->get<std::uint64_t>()) + ";\n\n}  // namespace quill::build_settings\n";
+
+    fs::create_directories(out_dir);
+    write_if_changed(out_dir / "sealed_documents.cpp", sealed);
+    write_if_changed(out_dir / "quill_build_settings.hpp", header);
+    return 0;
+}
