@@ -1,0 +1,29 @@
+import { Navigate, Outlet, Route, Routes } from "react-router";
+import { WindowFrame } from "../frame/WindowFrame";
+import { StartScreen } from "../screens/start/StartScreen";
+import { SignInPlaceholder } from "../screens/placeholders/SignInPlaceholder";
+import { PlaceholderScreen } from "../screens/placeholders/PlaceholderScreen";
+import { paths } from "./paths";
+
+function FramedLayout() {
+  return (
+    <WindowFrame>
+      <Outlet />
+    </WindowFrame>
+  );
+}
+
+/** Every route is drawn inside the window frame. */
+export function AppRoutes() {
+  return (
+    <Routes>
+      <Route element={<FramedLayout />}>
+        <Route path={paths.start} element={<StartScreen />} />
+        <Route path={paths.login} element={<SignInPlaceholder />} />
+        <Route path={paths.change} element={<PlaceholderScreen name="change" />} />
+        <Route path={paths.launcher} element={<PlaceholderScreen name="launcher" />} />
+        <Route path="*" element={<Navigate to={paths.start} replace />} />
+      </Route>
+    </Routes>
+  );
+}

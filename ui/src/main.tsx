@@ -1,0 +1,22 @@
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import "./styles/fonts.css";
+import "./styles/theme.css";
+import "./styles/base.css";
+import { App } from "./app/App";
+import { applyDarkScheme } from "./page/darkScheme";
+import { installShellGuards } from "./page/shellGuards";
+import { resetToStartPath } from "./page/initialPath";
+
+applyDarkScheme(document);
+installShellGuards(window);
+resetToStartPath(window);
+
+const container = document.getElementById("root");
+if (!container) throw new Error('The page has no element with id "root"');
+
+createRoot(container).render(
+  <StrictMode>
+    <App />
+  </StrictMode>,
+);
