@@ -2,11 +2,29 @@
 // The command bodies, one function per command. Each fetches the process-wide values it needs and
 // hands them to the module that does the work.
 
+#include <string>
+
 #include "commands/command.hpp"
 
 namespace quill::commands {
 
+// Session value store (inline).
+CommandReply get_storage_value(const CommandContext& context, std::string name);
+CommandReply set_storage_value(const CommandContext& context, std::string name, Json value);
+
+// Launcher server.
 CommandReply server_is_alive(const CommandContext& context);
+
+// Configuration.
 CommandReply get_default_settings(const CommandContext& context);
+
+// Links of the configuration, opened in the user's browser.
+CommandReply open_forgot(const CommandContext& context);
+CommandReply open_reg(const CommandContext& context);
+CommandReply open_discord(const CommandContext& context);
+CommandReply open_vk(const CommandContext& context);
+CommandReply open_website(const CommandContext& context);
+CommandReply open_ytube(const CommandContext& context);
+CommandReply open_profile(const CommandContext& context);
 
 }  // namespace quill::commands

@@ -7,6 +7,7 @@
 #include <array>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "commands/emit.hpp"
+#include "manager/session_store.hpp"
 #include "common/json.hpp"
 #include "common/json_decode.hpp"
 
@@ -21,9 +23,16 @@ namespace quill::commands {
 
 using CommandReply = std::expected<Json, std::string>;
 
-// What a command may use besides its arguments; the shell, the invoker or a test provides it.
+// Asks the shell to end its event loop with the exit code; false when the request cannot be
+// delivered (the caller then ends the process itself).
+using ExitRequest = std::function<bool(int exit_code)>;
+
+// What a command may use besides its arguments: the shell's state registry. The shell fills it in
+// its set-up step; the invoker and tests fill it themselves.
 struct CommandContext {
     EmitSink emit;
+    std::shared_ptr<manager::SessionStore> session;
+    ExitRequest request_exit;
 };
 
 enum class Runs {

@@ -8,8 +8,17 @@ namespace quill::commands {
 
 std::span<const Command> command_table() {
     static const std::vector<Command> table{
+        make_command("get_storage_value", Runs::Inline, &get_storage_value, {"name"}),
+        make_command("set_storage_value", Runs::Inline, &set_storage_value, {"name", "value"}),
         make_command("server_is_alive", Runs::Task, &server_is_alive),
         make_command("get_default_settings", Runs::Task, &get_default_settings),
+        make_command("open_forgot", Runs::Task, &open_forgot),
+        make_command("open_reg", Runs::Task, &open_reg),
+        make_command("open_discord", Runs::Task, &open_discord),
+        make_command("open_vk", Runs::Task, &open_vk),
+        make_command("open_website", Runs::Task, &open_website),
+        make_command("open_ytube", Runs::Task, &open_ytube),
+        make_command("open_profile", Runs::Task, &open_profile),
     };
     return table;
 }

@@ -5,6 +5,7 @@
 set -u
 invoke=$1
 server=$2
+settings=$3
 work=$(mktemp -d)
 trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -32,4 +33,22 @@ echo "$out" | grep -Eq '^\{"game_dir":"[^"]*","ram":[0-9]+,"debug":(true|false),
 
 "$invoke" server_is_alive '{"broken"' 2>"$work/err"; rc=$?
 [ "$rc" = 1 ] && grep -q 'invalid args for command `server_is_alive`' "$work/err" || fail "broken args: $rc $(cat "$work/err")"
+# Each link command opens exactly its own link, handed to the desktop's opener as one argument.
+mkdir -p "$work/bin"
+cat >"$work/bin/xdg-open" <<'OPENER'
+#!/bin/sh
+printf '%s' "$1" >"$OPENED_FILE.tmp" && mv "$OPENED_FILE.tmp" "$OPENED_FILE"
+OPENER
+chmod +x "$work/bin/xdg-open"
+for pair in open_forgot:forgot_pass open_reg:register_acc open_discord:discord open_vk:vk \
+            open_website:website open_ytube:ytube open_profile:profile; do
+  command=${pair%%:*}
+  member=${pair#*:}
+  expected=$(grep -o "\"$member\": *\"[^\"]*\"" "$settings/app.json" | sed 's/.*: *"\(.*\)"/\1/')
+  rm -f "$work/opened"
+  out=$(PATH="$work/bin:$PATH" OPENED_FILE="$work/opened" "$invoke" "$command") || fail "$command failed"
+  [ "$out" = null ] || fail "$command printed $out"
+  for _ in $(seq 50); do [ -f "$work/opened" ] && break; sleep 0.1; done
+  [ "$(cat "$work/opened" 2>/dev/null)" = "$expected" ] || fail "$command opened '$(cat "$work/opened" 2>/dev/null)', not '$expected'"
+done
 echo "ok"

@@ -4,6 +4,7 @@
 // stdout and exits 0, or prints the failure text on stderr and exits 1. Events the command emits go
 // to stderr, one JSON line each: {"event": NAME, "payload": VALUE}. Usage errors exit 2.
 
+#include <atomic>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -19,12 +20,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::mutex stderr_lock;
+    std::atomic<int> exit_code{0};
     commands::CommandContext context{
         .emit =
             [&stderr_lock](const std::string& name, const Json& payload) {
                 const Json line{{"event", name}, {"payload", payload}};
                 std::lock_guard lock(stderr_lock);
                 std::cerr << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+            },
+        // One command per run: the session store lives for that one command.
+        .session = std::make_shared<manager::SessionStore>(),
+        // The invoker ends after the command anyway; an exit request only sets the exit code.
+        .request_exit =
+            [&exit_code](int code) {
+                exit_code = code;
+                return true;
             },
     };
 
@@ -47,5 +57,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << reply->dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-    return 0;
+    return exit_code;
 }
