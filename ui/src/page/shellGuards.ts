@@ -8,8 +8,11 @@ const GUARD_STYLE = `
 input, textarea { -webkit-user-select: text; user-select: text; }
 `;
 
-const isEditable = (target: EventTarget | null): boolean =>
-  target instanceof Element && target.closest("input, textarea, [contenteditable='true']") !== null;
+// Duck-typed: the guarded window need not be the realm this module runs in.
+function isEditable(target: EventTarget | null): boolean {
+  const element = target as Element | null;
+  return typeof element?.closest === "function" && element.closest("input, textarea, [contenteditable='true']") !== null;
+}
 
 /**
  * Inside the shell the page must behave like a program window, not a web

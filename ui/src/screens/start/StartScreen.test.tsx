@@ -1,0 +1,102 @@
+import { act, render, screen } from "@testing-library/react";
+import { StrictMode } from "react";
+import { MemoryRouter } from "react-router";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AppRoutes } from "../../app/AppRoutes";
+import { answer, fail, installFakeBridge, type FakeCommand } from "../../test/fakeBridge";
+
+const SERVER_ERROR = "Неизвестная ошибка на стороне сервера";
+
+function start(commands: Record<string, FakeCommand>) {
+  const bridge = installFakeBridge(commands);
+  // StrictMode mounts the screen twice; the sequence must still run once.
+  const { container } = render(
+    <StrictMode>
+      <MemoryRouter initialEntries={["/"]}>
+        <AppRoutes />
+      </MemoryRouter>
+    </StrictMode>,
+  );
+  const shownScreen = () => container.querySelector("[data-screen]");
+  return { bridge, shownScreen };
+}
+
+const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("StartScreen", () => {
+  it("shows the fixed server error and goes no further when the server is down", async () => {
+    const { bridge, shownScreen } = start({ server_is_alive: fail("Connection refused (os error 111)") });
+
+    expect(screen.getByText("Проверка соединения")).toBeInTheDocument();
+    await advance(1999);
+    expect(bridge.calls).toEqual([]);
+    await advance(1);
+
+    const box = screen.getByRole("alert");
+    expect(box).toHaveTextContent(/^Ошибка!Неизвестная ошибка на стороне сервера$/);
+    expect(screen.queryByText("Проверка соединения")).not.toBeInTheDocument();
+    expect(screen.queryByText(/Connection refused/)).not.toBeInTheDocument();
+
+    await advance(60_000);
+    expect(bridge.commandNames()).toEqual(["server_is_alive"]);
+    expect(shownScreen()).toHaveAttribute("data-screen", "start");
+    expect(screen.getByText(SERVER_ERROR)).toBeInTheDocument();
+  });
+
+  it("installs an offered update with the very list it got", async () => {
+    const image = [77, 90, 0, 255, 3];
+    const { bridge, shownScreen } = start({
+      server_is_alive: answer(true),
+      get_launcher_update: answer(image),
+      // Answering means the new launcher could not be started; this one carries on.
+      reopen_with_launcher_update: answer(null),
+    });
+
+    await advance(2000);
+    expect(screen.getByText("Проверка обновлений")).toBeInTheDocument();
+    await advance(1999);
+    expect(bridge.commandNames()).toEqual(["server_is_alive"]);
+    await advance(1);
+    expect(screen.getByText("Установка обновления")).toBeInTheDocument();
+    expect(bridge.commandNames()).toEqual(["server_is_alive", "get_launcher_update"]);
+
+    await advance(1999);
+    expect(bridge.commandNames()).not.toContain("reopen_with_launcher_update");
+    await advance(1);
+    expect(bridge.calls.at(-1)).toEqual({ command: "reopen_with_launcher_update", args: { file: image } });
+    expect(bridge.calls).toHaveLength(3);
+
+    await advance(1999);
+    expect(shownScreen()).toHaveAttribute("data-screen", "start");
+    await advance(1);
+    expect(shownScreen()).toHaveAttribute("data-screen", "login");
+    expect(shownScreen()).toHaveAttribute("data-bootstrap", "true");
+  });
+
+  it("without an update moves to sign-in with bootstrap after the three waits", async () => {
+    const { bridge, shownScreen } = start({
+      server_is_alive: answer(true),
+      get_launcher_update: answer([]),
+    });
+
+    await advance(4000);
+    expect(bridge.commandNames()).toEqual(["server_is_alive", "get_launcher_update"]);
+    expect(screen.getByText("Проверка обновлений")).toBeInTheDocument();
+    expect(screen.queryByText("Установка обновления")).not.toBeInTheDocument();
+
+    await advance(1999);
+    expect(shownScreen()).toHaveAttribute("data-screen", "start");
+    await advance(1);
+    expect(shownScreen()).toHaveAttribute("data-screen", "login");
+    expect(shownScreen()).toHaveAttribute("data-bootstrap", "true");
+    expect(bridge.commandNames()).toEqual(["server_is_alive", "get_launcher_update"]);
+  });
+});
