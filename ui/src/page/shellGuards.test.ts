@@ -10,7 +10,7 @@ function openPage(url: string) {
     `<!doctype html><html><head></head><body><p id="text">Текст</p><input id="field" value="abc"></body></html>`,
     { url },
   );
-  const win = dom.window as unknown as Window;
+  const win = dom.window as unknown as Window & typeof globalThis;
   installShellGuards(win);
   const doc = win.document;
   const byId = (id: string) => {

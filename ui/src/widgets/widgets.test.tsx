@@ -1,0 +1,106 @@
+import { fireEvent, render, screen } from "@testing-library/react";
+import { useState } from "react";
+import { describe, expect, it } from "vitest";
+import { answer, installFakeBridge } from "../test/fakeBridge";
+import { BusyOverlay } from "./BusyOverlay";
+import { Checkbox } from "./Checkbox";
+import { LinkButtons } from "./LinkButtons";
+import { PasswordField } from "./PasswordField";
+
+describe("LinkButtons", () => {
+  it("open Discord, YouTube, VK and the website, in that order", () => {
+    const links = ["open_discord", "open_ytube", "open_vk", "open_website"];
+    const bridge = installFakeBridge(Object.fromEntries(links.map((name) => [name, answer(null)])));
+    render(<LinkButtons />);
+    for (const button of screen.getAllByRole("button")) fireEvent.click(button);
+    expect(bridge.commandNames()).toEqual(links);
+  });
+});
+
+describe("BusyOverlay", () => {
+  function Page({ busy }: { busy: boolean }) {
+    return (
+      <>
+        <button type="button">Войти</button>
+        <BusyOverlay open={busy} />
+      </>
+    );
+  }
+
+  it("makes the rest of the page inert while open, and only then", () => {
+    const { rerender } = render(<Page busy={false} />);
+    const button = screen.getByRole("button", { name: "Войти" });
+    expect(button.closest("[inert]")).toBeNull();
+
+    rerender(<Page busy />);
+    expect(screen.getByRole("progressbar")).toBeInTheDocument();
+    expect(button.closest("[inert]")).not.toBeNull();
+    expect(screen.getByRole("progressbar").closest("[inert]")).toBeNull();
+
+    rerender(<Page busy={false} />);
+    expect(screen.queryByRole("progressbar")).not.toBeInTheDocument();
+    expect(button.closest("[inert]")).toBeNull();
+  });
+
+  it("keeps the page blocked until the last of two overlays closes", () => {
+    const Two = ({ first, second }: { first: boolean; second: boolean }) => (
+      <>
+        <button type="button">Войти</button>
+        <BusyOverlay open={first} />
+        <BusyOverlay open={second} />
+      </>
+    );
+    const { rerender } = render(<Two first second />);
+    const button = screen.getByRole("button", { name: "Войти" });
+    rerender(<Two first={false} second />);
+    expect(button.closest("[inert]")).not.toBeNull();
+    rerender(<Two first={false} second={false} />);
+    expect(button.closest("[inert]")).toBeNull();
+  });
+});
+
+describe("Checkbox", () => {
+  function Controlled() {
+    const [checked, setChecked] = useState(false);
+    return <Checkbox checked={checked} onChange={setChecked} label="Запомнить пароль" />;
+  }
+
+  it("switches on each press of the box or its label", () => {
+    const { container } = render(<Controlled />);
+    const box = screen.getByRole("checkbox", { name: "Запомнить пароль" });
+    const mark = () => container.querySelector(".checkbox__box svg");
+
+    fireEvent.click(screen.getByText("Запомнить пароль"));
+    expect(box).toBeChecked();
+    expect(mark()).not.toBeNull();
+
+    fireEvent.click(box);
+    expect(box).not.toBeChecked();
+    expect(mark()).toBeNull();
+  });
+});
+
+describe("PasswordField", () => {
+  function Field() {
+    const [value, setValue] = useState("hunter22");
+    return <PasswordField value={value} onChange={setValue} />;
+  }
+
+  it("shows and hides the text on a primary press without taking the focus", () => {
+    const { container } = render(<Field />);
+    const input = container.querySelector("input");
+    if (!input) throw new Error("no input");
+    input.focus();
+
+    fireEvent.mouseDown(screen.getByRole("button", { name: "Показать пароль" }), { button: 0 });
+    expect(input).toHaveAttribute("type", "text");
+    expect(input).toHaveFocus();
+
+    fireEvent.mouseDown(screen.getByRole("button", { name: "Скрыть пароль" }), { button: 2 });
+    expect(input).toHaveAttribute("type", "text");
+
+    fireEvent.mouseDown(screen.getByRole("button", { name: "Скрыть пароль" }), { button: 0 });
+    expect(input).toHaveAttribute("type", "password");
+    expect(input).toHaveFocus();
+  });
+});
