@@ -21,6 +21,8 @@ public:
     // False when no command has this name; the caller then answers with its own failure.
     // `args_text` is the JSON text of the argument object (empty: no arguments).
     bool dispatch(std::string_view name, std::string_view args_text, ReplyFn reply);
+    // Whether a task command is still queued or running.
+    bool tasks_running() const { return runtime_.busy(); }
 
 private:
     CommandContext context_;

@@ -24,6 +24,11 @@ void TaskRuntime::submit(std::function<void()> task) {
     }
 }
 
+bool TaskRuntime::busy() const {
+    std::lock_guard lock(mutex_);
+    return running_ > 0 || !queue_.empty();
+}
+
 std::size_t TaskRuntime::worker_count() const {
     std::lock_guard lock(mutex_);
     return workers_.size();
@@ -38,10 +43,12 @@ void TaskRuntime::work() {
         if (queue_.empty()) return;  // stopping, and nothing left to run
         auto task = std::move(queue_.front());
         queue_.pop_front();
+        ++running_;
         lock.unlock();
         task();
         task = nullptr;  // release what the task captured before waiting again
         lock.lock();
+        --running_;
     }
 }
 

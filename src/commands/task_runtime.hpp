@@ -23,6 +23,8 @@ public:
 
     void submit(std::function<void()> task);
     std::size_t worker_count() const;
+    // Whether a task is queued or running.
+    bool busy() const;
 
 private:
     void work();
@@ -32,6 +34,7 @@ private:
     std::deque<std::function<void()>> queue_;
     std::vector<std::thread> workers_;
     std::size_t idle_ = 0;
+    std::size_t running_ = 0;
     bool stopping_ = false;
 };
 

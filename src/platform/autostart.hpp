@@ -1,0 +1,17 @@
+#pragma once
+// Start with the system for the current user, with no extra arguments.
+
+#include <filesystem>
+
+#include "common/io_error.hpp"
+
+namespace quill::platform {
+
+IoResult<bool> autostart_is_enabled();
+IoResult<void> enable_autostart(const std::filesystem::path& executable);
+IoResult<void> disable_autostart();
+
+// The desktop entry's Exec value for `executable`: quoted and escaped by the desktop entry rules.
+std::string desktop_exec_value(const std::filesystem::path& executable);
+
+}  // namespace quill::platform

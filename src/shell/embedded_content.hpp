@@ -1,0 +1,38 @@
+#pragma once
+// The interface carried inside the executable: one Brotli-compressed entry per file, looked up by
+// the path under which the page asks for it and decompressed on request.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quill::shell {
+
+struct EmbeddedEntry {
+    std::string_view path;  // "/index.html", "/assets/..."
+    std::span<const std::uint8_t> compressed;
+    std::size_t size;  // decompressed
+};
+
+// Generated at build time from the built interface (tools/embed_ui).
+std::span<const EmbeddedEntry> embedded_entries();
+
+struct Asset {
+    std::string bytes;
+    std::string_view content_type;
+};
+
+// The file for a request path. "/" and paths of the page's own routes (no file extension) answer
+// the page itself, so that the page's history paths never lead to an error.
+std::optional<Asset> load_asset(std::span<const EmbeddedEntry> entries, std::string_view request_path);
+
+// Content type from the file extension; the web view refuses module scripts and style sheets
+// served under any other type.
+std::string_view content_type_for(std::string_view path);
+
+// Brotli decompression of one entry.
+std::optional<std::string> decompress(const EmbeddedEntry& entry);
+
+}  // namespace quill::shell

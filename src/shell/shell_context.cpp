@@ -1,0 +1,26 @@
+#include "shell/shell_context.hpp"
+
+#include "shell/page_calls.hpp"
+
+namespace quill::shell {
+
+std::expected<ShellContext, std::string> build_shell_context(std::span<const EmbeddedEntry> content) {
+    ShellContext context;
+    context.content = content;
+    if (!load_asset(content, "/" + context.window.page)) {
+        return std::unexpected("the embedded interface holds no readable /" + context.window.page);
+    }
+    for (const EmbeddedEntry& entry : content) {
+        if (entry.path.starts_with("/assets/logo") && entry.path.ends_with(".svg")) {
+            if (auto svg = decompress(entry)) context.icon_svg = std::move(*svg);
+            break;
+        }
+    }
+    return context;
+}
+
+std::string page_uri(const ShellContext& context) {
+    return std::string(kAssetScheme) + "://" + std::string(kAssetHost) + "/" + context.window.page;
+}
+
+}  // namespace quill::shell
