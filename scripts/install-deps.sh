@@ -8,8 +8,12 @@ packages=(
   g++ cmake ninja-build pkg-config git
   # libraries of the native side
   libssl-dev openssl nlohmann-json3-dev libbrotli-dev
+  # the desktop shell
+  libgtk-3-dev libwebkit2gtk-4.1-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
+  # the real window under a virtual display, looked at and driven
+  xvfb openbox xdotool x11-utils imagemagick
 )
 
 missing=()

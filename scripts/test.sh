@@ -8,6 +8,9 @@ scripts/install-deps.sh
 step() { printf '\n=== %s ===\n' "$*"; }
 jobs=$(nproc)
 
+step "interface (type check, unit tests)"
+(cd ui && { [ -f node_modules/.package-lock.json ] && [ ! package-lock.json -nt node_modules/.package-lock.json ] || npm ci --no-audit --no-fund --loglevel=error; } && npx tsc --noEmit && npx vitest run)
+
 step "developer build"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include "platform/autostart.hpp"
+#include "platform/single_instance.hpp"
+
+using namespace quill;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path fresh_folder(const std::string& name) {
+    const fs::path folder = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    return folder;
+}
+
+TEST(SingleInstance, SecondStartHandsItsArgumentsToTheFirst) {
+    const fs::path folder = fresh_folder("quill-instance");
+    std::promise<std::vector<std::string>> handed;
+    auto first = platform::claim_single_instance(folder, {"launcher"}, [&handed](std::vector<std::string> args) {
+        handed.set_value(std::move(args));
+    });
+    ASSERT_TRUE(first) << first.error().message;
+    ASSERT_TRUE(first->lock);
+
+    auto second = platform::claim_single_instance(folder, {"launcher", "--flag", "путь"}, {});
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_FALSE(second->lock);  // another instance runs
+    auto future = handed.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(future.get(), (std::vector<std::string>{"launcher", "--flag", "путь"}));
+
+    first->lock.reset();  // the first instance ends
+    auto third = platform::claim_single_instance(folder, {"launcher"}, {});
+    ASSERT_TRUE(third) << third.error().message;
+    EXPECT_TRUE(third->lock);
+    third->lock.reset();
+    fs::remove_all(folder);
+}
+
+TEST(SingleInstance, FolderMustBePrivate) {
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string restore = saved != nullptr ? saved : "";
+    const fs::path runtime = fresh_folder("quill-runtime");
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    auto folder = platform::instance_folder("QuillTest");
+    ASSERT_TRUE(folder) << folder.error().message;
+    EXPECT_EQ(*folder, runtime / "QuillTest");
+    fs::permissions(*folder, fs::perms::others_write, fs::perm_options::add);
+    EXPECT_FALSE(platform::instance_folder("QuillTest"));  // a folder others may write to is refused
+    if (saved != nullptr) ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+    fs::remove_all(runtime);
+}
+
+TEST(Autostart, EntryForTheCurrentUser) {
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string restore = saved != nullptr ? saved : "";
+    const fs::path config = fresh_folder("quill-config");
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    EXPECT_FALSE(platform::autostart_is_enabled().value());
+    ASSERT_TRUE(platform::enable_autostart("/opt/Quillstone Launcher/QuillstoneLauncher"));
+    EXPECT_TRUE(platform::autostart_is_enabled().value());
+    std::ifstream entry(config / "autostart" / "QuillstoneLauncher.desktop");
+    const std::string text{std::istreambuf_iterator<char>(entry), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
+    EXPECT_NE(text.find("\nExec=\"/opt/Quillstone Launcher/QuillstoneLauncher\"\n"), std::string::npos) << text;
+    ASSERT_TRUE(platform::disable_autostart());
+    EXPECT_FALSE(platform::autostart_is_enabled().value());
+    EXPECT_TRUE(platform::disable_autostart());  // already off: still fine
+
+    if (saved != nullptr) ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+    fs::remove_all(config);
+}
+
+TEST(Autostart, ExecValueEscaping) {
+    EXPECT_EQ(platform::desktop_exec_value("/a b/c"), R"("/a b/c")");
+    EXPECT_EQ(platform::desktop_exec_value(R"(/a"b)"), R"("/a\\"b")");
+    EXPECT_EQ(platform::desktop_exec_value("/a$b`c"), R"("/a\\$b\\`c")");
+    EXPECT_EQ(platform::desktop_exec_value(R"(/a\b)"), R"("/a\\\\b")");
+    EXPECT_EQ(platform::desktop_exec_value("/100%"), R"("/100%%")");
+}
+
+}  // namespace
