@@ -1,5 +1,8 @@
 #include "handlers.hpp"
 
+#include <algorithm>
+
+#include "crypto/md5.hpp"
 #include "launcher_server.hpp"
 #include "stream/codec.hpp"
 
@@ -16,11 +19,59 @@ IoResult<void> refuse(stream::ByteWriter& out, const std::string& reason) {
 
 IoResult<void> serve_alive(Exchange& exchange) { return stream::write_bool(exchange.out, true); }
 
+// The launcher image goes out in chunks of this size, the last one shorter.
+constexpr std::size_t kLauncherChunk = 64 * 1024;
+
+// One chunk of the image. Even chunks use the fixed-length form: the header's low half is the
+// negated length and its high half carries the chunk's number, which a client must ignore. Odd
+// chunks use the prefixed form under a positive header. Clients meet both.
+IoResult<void> write_launcher_chunk(stream::ByteWriter& out, std::size_t index, std::span<const std::uint8_t> chunk) {
+    const auto length = static_cast<std::uint32_t>(chunk.size());
+    if (index % 2 == 0) {
+        const auto header = static_cast<std::int64_t>((static_cast<std::uint64_t>(index + 1) << 32) | (0u - length));
+        if (auto r = stream::write_int64_be(out, header); !r) return r;
+        return stream::write_all(out, chunk);
+    }
+    if (auto r = stream::write_int64_be(out, static_cast<std::int64_t>(length)); !r) return r;
+    if (auto r = stream::write_varint(out, length); !r) return r;
+    return stream::write_all(out, chunk);
+}
+
+// LauncherUpdate: the launcher's MD5 digest, encrypted with our key; true and the image in
+// chunks when it differs from the offered launcher's, else false.
+IoResult<void> serve_launcher_update(Exchange& exchange) {
+    auto length = stream::read_varint(exchange.in);
+    if (!length) return std::unexpected(length.error());
+    if (*length < 0 || static_cast<std::size_t>(*length) > stream::kMaxEncryptedField) {
+        return io_fail(IoErrorKind::InvalidData, "encrypted digest length out of range");
+    }
+    auto sealed = stream::read_bytes(exchange.in, -*length);
+    if (!sealed) return std::unexpected(sealed.error());
+    auto digest = exchange.setup.key.decrypt(*sealed);
+    if (!digest) return io_fail(IoErrorKind::InvalidData, digest.error());
+
+    const auto& image = exchange.setup.launcher_image;
+    if (!image) return stream::write_bool(exchange.out, false);
+    auto offered = crypto::md5(*image);
+    if (!offered) return io_fail(IoErrorKind::Other, offered.error());
+    if (std::ranges::equal(*digest, *offered)) return stream::write_bool(exchange.out, false);
+
+    if (auto r = stream::write_bool(exchange.out, true); !r) return r;
+    const std::span<const std::uint8_t> bytes = *image;
+    for (std::size_t at = 0, index = 0; at < bytes.size(); at += kLauncherChunk, ++index) {
+        if (auto r = write_launcher_chunk(exchange.out, index, bytes.subspan(at, std::min(kLauncherChunk, bytes.size() - at))); !r) {
+            return r;
+        }
+    }
+    return stream::write_int64_be(exchange.out, 0);
+}
+
 }  // namespace
 
 Handler find_handler(std::uint8_t kind) {
     switch (kind) {
         case 0: return &serve_alive;
+        case 1: return &serve_launcher_update;
         default: return nullptr;
     }
 }

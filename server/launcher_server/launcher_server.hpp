@@ -11,8 +11,10 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/socket.hpp"
 #include "server_key.hpp"
@@ -24,6 +26,8 @@ struct ServerSetup {
     std::int32_t magic_value = 0;
     std::uint16_t handshake_mask = 0;
     std::filesystem::path data_dir;
+    // The launcher executable offered to launchers whose digest differs from it; none: no update.
+    std::optional<std::vector<std::uint8_t>> launcher_image;
     std::chrono::milliseconds io_timeout{15000};
     std::size_t max_connections = 64;
 };

@@ -2,7 +2,9 @@
 // The command bodies, one function per command. Each fetches the process-wide values it needs and
 // hands them to the module that does the work.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "commands/command.hpp"
 
@@ -14,6 +16,10 @@ CommandReply set_storage_value(const CommandContext& context, std::string name, 
 
 // Launcher server.
 CommandReply server_is_alive(const CommandContext& context);
+CommandReply get_launcher_update(const CommandContext& context);
+
+// Self-replacement with the image get_launcher_update answered.
+CommandReply reopen_with_launcher_update(const CommandContext& context, std::vector<std::uint8_t> file);
 
 // Configuration.
 CommandReply get_default_settings(const CommandContext& context);

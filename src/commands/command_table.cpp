@@ -11,6 +11,8 @@ std::span<const Command> command_table() {
         make_command("get_storage_value", Runs::Inline, &get_storage_value, {"name"}),
         make_command("set_storage_value", Runs::Inline, &set_storage_value, {"name", "value"}),
         make_command("server_is_alive", Runs::Task, &server_is_alive),
+        make_command("get_launcher_update", Runs::Task, &get_launcher_update),
+        make_command("reopen_with_launcher_update", Runs::Task, &reopen_with_launcher_update, {"file"}),
         make_command("get_default_settings", Runs::Task, &get_default_settings),
         make_command("open_forgot", Runs::Task, &open_forgot),
         make_command("open_reg", Runs::Task, &open_reg),

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # launcher-invoke against the reference server, both as separate processes, on the development
-# setup's port: the liveness check, the connection-refused text, the default settings and the
-# invoker's own failures.
+# setup's port: the liveness check, the connection-refused text, the default settings, the launcher
+# update check and the invoker's own failures.
 set -u
 invoke=$1
 server=$2
@@ -10,16 +10,25 @@ work=$(mktemp -d)
 trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The update check never fails: with nothing listening it answers [].
+out=$("$invoke" get_launcher_update) || fail "get_launcher_update, server down: exit $?"
+[ "$out" = '[]' ] || fail "get_launcher_update, server down, printed $out"
+
 # Nothing listens yet: the system's connection-refused text, exit 1.
 "$invoke" server_is_alive >"$work/out" 2>"$work/err"; rc=$?
 [ "$rc" = 1 ] || fail "server down: exit $rc"
 grep -q '(os error 111)$' "$work/err" || fail "server down: stderr was: $(cat "$work/err")"
 [ -s "$work/out" ] && fail "server down: stdout not empty"
 
-"$server" >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
-grep -q '^listening on ' "$work/server.out" || fail "server did not start: $(cat "$work/server.err")"
+start_server() {
+  "$server" "$@" >"$work/server.out" 2>"$work/server.err" &
+  server_pid=$!
+  for _ in $(seq 100); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done
+  grep -q '^listening on ' "$work/server.out" || fail "server did not start: $(cat "$work/server.err")"
+}
+stop_server() { kill "$server_pid"; wait "$server_pid" 2>/dev/null; }
+
+start_server
 
 out=$("$invoke" server_is_alive) || fail "server_is_alive failed"
 [ "$out" = true ] || fail "server_is_alive printed $out"
@@ -27,6 +36,21 @@ out=$("$invoke" server_is_alive) || fail "server_is_alive failed"
 out=$("$invoke" get_default_settings) || fail "get_default_settings failed"
 echo "$out" | grep -Eq '^\{"game_dir":"[^"]*","ram":[0-9]+,"debug":(true|false),"network":\{"auto_update":(true|false),"range_kb":[0-9]+\}\}$' \
   || fail "get_default_settings printed $out"
+
+# The launcher update: the sample data offers none; an image equal to the running executable (the
+# invoker itself) is no update; any other image comes back whole, here from the data folder.
+out=$("$invoke" get_launcher_update) || fail "get_launcher_update failed"
+[ "$out" = '[]' ] || fail "get_launcher_update without an offered launcher printed $out"
+stop_server
+start_server --launcher-image "$invoke"
+out=$("$invoke" get_launcher_update) || fail "get_launcher_update failed"
+[ "$out" = '[]' ] || fail "get_launcher_update offered the running launcher: $(echo "$out" | head -c 80)"
+stop_server
+mkdir -p "$work/data/launcher"
+printf '\001\002\377' >"$work/data/launcher/launcher.bin"
+start_server --data "$work/data"
+out=$("$invoke" get_launcher_update) || fail "get_launcher_update failed"
+[ "$out" = '[1,2,255]' ] || fail "get_launcher_update with an offered launcher printed $out"
 
 "$invoke" no_such_command 2>"$work/err"; rc=$?
 [ "$rc" = 1 ] && grep -q 'unknown command `no_such_command`' "$work/err" || fail "unknown command: $rc $(cat "$work/err")"

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "packet/impl/launcher.hpp"
 #include "packet/impl/packet.hpp"
 #include "stream/codec.hpp"
 #include "support/reference_server.hpp"
@@ -77,6 +78,25 @@ TEST(LauncherServer, BadClientsCostOnlyTheirConnection) {
     auto stall_end = stalled->reader.receive(std::span(&byte, 1));
     EXPECT_TRUE(!stall_end || *stall_end == 0);
     EXPECT_TRUE(packet::server_is_alive(server.stream()).value_or(false));
+}
+
+TEST(LauncherServer, BadLauncherDigestCostsOnlyItsConnection) {
+    const std::vector<std::uint8_t> offered{1, 2, 3};
+    test::ReferenceServer server(15s, offered);
+    const std::vector<std::vector<std::uint8_t>> digests{
+        {0x10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},  // not a ciphertext under the server's key
+        {0x81, 0x10},                                                    // 2049 bytes announced: beyond the field's maximum
+    };
+    for (const auto& digest : digests) {
+        auto connection = stream::connect(server.stream(), 1);
+        ASSERT_TRUE(connection) << connection.error().message;
+        ASSERT_TRUE(stream::write_all(connection->writer, digest));
+        // The server answers nothing and closes.
+        EXPECT_FALSE(stream::read_bool(connection->reader));
+    }
+    auto image = packet::launcher_update(server.stream(), std::vector<std::uint8_t>{9});
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_EQ(*image, offered);
 }
 
 TEST(LauncherServer, ManyConcurrentClients) {

@@ -7,27 +7,30 @@
 
 namespace quill::test {
 
-LoopbackPeer::LoopbackPeer(std::size_t bytes_to_read, std::vector<std::uint8_t> answer) {
+LoopbackPeer::LoopbackPeer(std::vector<Step> steps) {
     auto listener = platform::listen_loopback(0);
     if (!listener) throw std::runtime_error(listener.error().message);
     listener_ = std::move(*listener);
     port_ = platform::local_port(listener_).value();
     received_ = received_promise_.get_future();
-    thread_ = std::thread([this, bytes_to_read, answer = std::move(answer)] {
+    thread_ = std::thread([this, steps = std::move(steps)] {
         std::vector<std::uint8_t> got;
         auto accepted = platform::accept_from(listener_);
         if (accepted) {
             (void)accepted->set_receive_timeout_ms(5000);
-            std::vector<std::uint8_t> buffer(bytes_to_read);
-            std::size_t filled = 0;
-            while (filled < bytes_to_read) {
-                auto n = accepted->receive(std::span(buffer).subspan(filled));
-                if (!n || *n == 0) break;
-                filled += *n;
-            }
-            got.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(filled));
             stream::SocketWriter writer(std::move(*accepted));
-            (void)stream::write_all(writer, answer);
+            for (const auto& step : steps) {
+                std::vector<std::uint8_t> buffer(step.bytes_to_read);
+                std::size_t filled = 0;
+                while (filled < step.bytes_to_read) {
+                    auto n = writer.socket().receive(std::span(buffer).subspan(filled));
+                    if (!n || *n == 0) break;
+                    filled += *n;
+                }
+                got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(filled));
+                (void)stream::write_all(writer, step.answer);
+                if (filled < step.bytes_to_read) break;
+            }
         }
         received_promise_.set_value(std::move(got));
     });

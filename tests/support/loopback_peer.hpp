@@ -1,6 +1,7 @@
 #pragma once
-// A scripted peer on loopback: accepts one connection, reads a fixed number of bytes (or until the
-// client closes), then sends its scripted answer and closes.
+// A scripted peer on loopback: accepts one connection, and for each step reads a fixed number of
+// bytes (or until the client closes) and then sends the step's answer; closes after the last step
+// or after a short read.
 
 #include <cstdint>
 #include <future>
@@ -13,7 +14,13 @@ namespace quill::test {
 
 class LoopbackPeer {
 public:
-    LoopbackPeer(std::size_t bytes_to_read, std::vector<std::uint8_t> answer);
+    struct Step {
+        std::size_t bytes_to_read;
+        std::vector<std::uint8_t> answer;
+    };
+    explicit LoopbackPeer(std::vector<Step> steps);
+    LoopbackPeer(std::size_t bytes_to_read, std::vector<std::uint8_t> answer)
+        : LoopbackPeer(std::vector<Step>{{bytes_to_read, std::move(answer)}}) {}
     ~LoopbackPeer();
 
     std::uint16_t port() const { return port_; }

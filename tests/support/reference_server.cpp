@@ -6,7 +6,7 @@
 
 namespace quill::test {
 
-ReferenceServer::ReferenceServer(std::chrono::milliseconds io_timeout) {
+ReferenceServer::ReferenceServer(std::chrono::milliseconds io_timeout, std::optional<std::vector<std::uint8_t>> launcher_image) {
     auto key = server::ServerKey::load_pem(QUILL_DEV_PRIVATE_KEY);
     if (!key) throw std::runtime_error(key.error());
     public_key_ = key->public_key();
@@ -15,6 +15,7 @@ ReferenceServer::ReferenceServer(std::chrono::milliseconds io_timeout) {
         .magic_value = kTestMagic,
         .handshake_mask = build_settings::kHandshakeMask,
         .data_dir = QUILL_SERVER_DATA_DIR,
+        .launcher_image = std::move(launcher_image),
         .io_timeout = io_timeout,
     };
     auto listening = server::LauncherServer::listen(std::move(setup), 0);

@@ -2,7 +2,9 @@
 // The reference launcher server run inside the test process on a free loopback port.
 
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "launcher_server.hpp"
 #include "stream/connection.hpp"
@@ -13,7 +15,11 @@ constexpr std::int32_t kTestMagic = 0x0BADCAFE;
 
 class ReferenceServer {
 public:
-    explicit ReferenceServer(std::chrono::milliseconds io_timeout = std::chrono::milliseconds(15000));
+    explicit ReferenceServer(std::chrono::milliseconds io_timeout = std::chrono::milliseconds(15000),
+                             std::optional<std::vector<std::uint8_t>> launcher_image = std::nullopt);
+    // Offers `launcher_image` as the newer launcher.
+    explicit ReferenceServer(std::vector<std::uint8_t> launcher_image)
+        : ReferenceServer(std::chrono::milliseconds(15000), std::move(launcher_image)) {}
     ~ReferenceServer();
 
     std::uint16_t port() const { return server_->port(); }

@@ -1,0 +1,52 @@
+#include "packet/impl/launcher.hpp"
+
+#include <string>
+
+#include "crypto/md5.hpp"
+#include "crypto/rsa.hpp"
+#include "packet/impl/packet.hpp"
+#include "stream/codec.hpp"
+
+namespace quill::packet {
+namespace {
+
+// Chunks, each an int64 header and a byte array, until a zero header. The header's low 32 bits,
+// taken as signed, are the array's size hint: negative gives the exact length without a prefix,
+// otherwise a VarInt length prefix follows.
+IoResult<std::vector<std::uint8_t>> read_image(stream::ByteReader& in) {
+    std::vector<std::uint8_t> image;
+    while (true) {
+        auto header = stream::read_int64(in);
+        if (!header) return std::unexpected(header.error());
+        if (*header == 0) return image;
+        const auto size_hint = static_cast<std::int32_t>(static_cast<std::uint32_t>(*header));
+        auto chunk = stream::read_bytes(in, size_hint);
+        if (!chunk) return std::unexpected(chunk.error());
+        if (chunk->size() > kMaxLauncherImage - image.size()) {
+            return io_fail(IoErrorKind::InvalidData, "The offered launcher exceeds " + std::to_string(kMaxLauncherImage) + " bytes");
+        }
+        image.insert(image.end(), chunk->begin(), chunk->end());
+    }
+}
+
+}  // namespace
+
+IoResult<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::Stream>& stream,
+                                                    std::span<const std::uint8_t> running_executable) {
+    auto digest = crypto::md5(running_executable);
+    if (!digest) return io_fail(IoErrorKind::Other, digest.error());
+    auto connection = open_request(stream, RequestKind::LauncherUpdate);
+    if (!connection) return std::unexpected(connection.error());
+    // open_request succeeds only with a context that holds the server's key.
+    auto sealed = crypto::rsa_encrypt_pkcs1(*stream->public_key, *digest);
+    if (!sealed) return io_fail(IoErrorKind::InvalidInput, sealed.error());
+    if (auto r = stream::write_bytes(connection->writer, *sealed, stream::kMaxEncryptedField); !r) {
+        return std::unexpected(r.error());
+    }
+    auto offered = stream::read_bool(connection->reader);
+    if (!offered) return std::unexpected(offered.error());
+    if (!*offered) return std::vector<std::uint8_t>{};
+    return read_image(connection->reader);
+}
+
+}  // namespace quill::packet

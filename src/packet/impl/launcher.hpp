@@ -1,0 +1,25 @@
+#pragma once
+// LauncherUpdate: the launcher names its executable to the server by the MD5 digest of the file's
+// bytes, encrypted with the server's key, and receives a newer executable when the server has one.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "common/io_error.hpp"
+#include "stream/connection.hpp"
+
+namespace quill::packet {
+
+// The most bytes an offered image may add up to: far above any launcher, and a bound on what a
+// misbehaving server can make us hold (the image is kept whole, and once more as JSON).
+inline constexpr std::size_t kMaxLauncherImage = 256u * 1024u * 1024u;
+
+// The image the server offers in place of `running_executable` (the running launcher's bytes);
+// empty when the launcher is current. A failure at any point is an error, so an image cut short is
+// never taken for a whole one.
+IoResult<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::Stream>& stream,
+                                                    std::span<const std::uint8_t> running_executable);
+
+}  // namespace quill::packet

@@ -1,0 +1,46 @@
+#pragma once
+// Files whose handling differs between systems: reading a file that may be in use, saving a
+// program, and taking over the path of a program that may still be running.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "common/io_error.hpp"
+
+namespace quill::platform {
+
+// The file name suffix of programs: ".exe" on Windows, none here.
+std::string_view executable_suffix();
+
+struct FileContents {
+    std::vector<std::uint8_t> bytes;
+    std::optional<IoError> stopped_by;  // a read error part-way; `bytes` holds what came before it
+};
+
+// Reads the whole file. Fails only when it cannot be opened.
+IoResult<FileContents> read_file(const std::filesystem::path& path);
+
+// Writes `bytes` as a program file, creating it or replacing what is there; here it also gets the
+// execute permission.
+IoResult<void> save_executable(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Moves `from` to `to`, replacing whatever is at `to` in one step.
+IoResult<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+struct WaitBounds {
+    std::chrono::milliseconds limit;     // give up after this long
+    std::chrono::milliseconds interval;  // pause between two looks
+};
+
+// Waits until the program file at `path` may be replaced by rename_replacing. Here that is as soon
+// as no process (other than this one) runs it, and the file stays in place until the rename, so
+// the path never stands empty. Where a running program's file cannot be replaced (Windows), the
+// file is deleted, retrying while its process still holds it. False when the limit passed first.
+bool wait_until_replaceable(const std::filesystem::path& path, WaitBounds bounds);
+
+}  // namespace quill::platform

@@ -1,0 +1,99 @@
+#include "util/self_update.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <string_view>
+
+#include "crypto/random.hpp"
+#include "platform/process.hpp"
+
+namespace quill::util {
+namespace {
+
+constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kNameLength = 10;
+
+// One line to the standard error stream, written in one piece so that lines of other threads do
+// not cut into it.
+void report(std::string_view prefix, std::string_view text) {
+    std::cerr << (std::string(prefix) + std::string(text) + "\n") << std::flush;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> temporary_launcher_name() {
+    // A byte maps to a character only below 248 (four times 62), so that each character is
+    // equally likely; the rest are drawn again.
+    constexpr unsigned kAccepted = 256 - 256 % kAlphabet.size();
+    std::string name;
+    while (name.size() < kNameLength) {
+        auto bytes = crypto::random_bytes(2 * kNameLength);
+        if (!bytes) return std::unexpected(bytes.error());
+        for (const auto b : *bytes) {
+            if (b < kAccepted && name.size() < kNameLength) name += kAlphabet[b % kAlphabet.size()];
+        }
+    }
+    return name + std::string(platform::executable_suffix());
+}
+
+std::expected<ReplaceOutcome, std::string> replace_launcher(std::span<const std::uint8_t> image, const ReplaceSetup& setup) {
+    if (!setup.executable) return std::unexpected(std::string("Failed to get current exe path"));
+    const std::filesystem::path folder = setup.executable->parent_path();
+    if (folder.empty()) return std::unexpected(std::string("Failed to get executable directory"));
+
+    auto name = temporary_launcher_name();
+    if (!name) {
+        report("Failed to save new launcher: ", name.error());
+        return ReplaceOutcome::NotSaved;
+    }
+    const std::filesystem::path saved = folder / *name;
+    if (auto r = platform::save_executable(saved, image); !r) {
+        report("Failed to save new launcher: ", r.error().message);
+        return ReplaceOutcome::NotSaved;
+    }
+    if (auto r = platform::spawn_detached(saved, {"--update", setup.executable->string()}); !r) {
+        report("Failed to start new launcher: ", r.error().message);
+        return ReplaceOutcome::NotStarted;
+    }
+    // The new process waits for this one to end before it takes over the path.
+    if (!setup.request_exit || !setup.request_exit(0)) std::exit(0);
+    return ReplaceOutcome::ExitRequested;
+}
+
+FinishOutcome finish_update(const std::filesystem::path& old_path, const FinishSetup& setup) {
+    if (!setup.executable) {
+        report("Failed to get current exe path", "");
+        return FinishOutcome::NoExecutablePath;
+    }
+    std::error_code ec;
+    (void)std::filesystem::status(old_path, ec);
+    if (ec) return FinishOutcome::NoOldLauncher;
+    if (!platform::wait_until_replaceable(old_path, setup.wait)) {
+        report("Gave up waiting for the old launcher to end: ", old_path.string());
+        return FinishOutcome::OldStillHeld;
+    }
+    if (auto r = platform::rename_replacing(*setup.executable, old_path); !r) {
+        report("Failed to rename new executable: ", r.error().message);
+        return FinishOutcome::RenameFailed;
+    }
+    return FinishOutcome::Replaced;
+}
+
+std::optional<std::filesystem::path> update_switch_path(std::span<const std::string> args) {
+    if (args.size() < 3 || args[1] != "--update") return std::nullopt;
+    return std::filesystem::path(args[2]);
+}
+
+void finish_update_if_asked(std::span<const std::string> args, platform::WaitBounds wait) {
+    const auto old_path = update_switch_path(args);
+    if (!old_path) return;
+    switch (finish_update(*old_path, FinishSetup{platform::current_executable(), wait})) {
+        case FinishOutcome::NoExecutablePath: std::exit(1);
+        case FinishOutcome::RenameFailed: std::exit(0);
+        case FinishOutcome::NoOldLauncher:
+        case FinishOutcome::OldStillHeld:
+        case FinishOutcome::Replaced: return;
+    }
+}
+
+}  // namespace quill::util
