@@ -12,6 +12,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
+  # the interface end to end (tests/e2e drives Debian's browser, never a downloaded one)
+  chromium
   # the real window under a virtual display, looked at and driven
   xvfb openbox xdotool x11-utils imagemagick
 )

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The interface end to end: the built page in Debian's Chromium against the real command layer
+# (e2e-bridge) and the reference launcher server, once with nothing on the launcher's port and once
+# with the reference server there.
+#
+#   tests/e2e/run.sh [E2E_BRIDGE LAUNCHER_SERVER]     (default: the programs in build/dev)
+#
+# Builds nothing. Installs the npm packages when they are missing or older than the lock file.
+# Uses the launcher's development port, so nothing else may run on it meanwhile.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+bridge=${1:-$root/build/dev/tests/e2e/e2e-bridge}
+server=${2:-$root/build/dev/server/launcher-server}
+chromium=${QUILL_E2E_CHROMIUM:-/usr/bin/chromium}
+launcher_port=47801
+
+fail() { echo "e2e: $*" >&2; exit 1; }
+[ -x "$bridge" ] || fail "no e2e-bridge at $bridge (cmake --build --preset dev)"
+[ -x "$server" ] || fail "no launcher-server at $server (cmake --build --preset dev)"
+[ -x "$chromium" ] || fail "no Chromium at $chromium (scripts/install-deps.sh installs Debian's chromium)"
+command -v node >/dev/null || fail "no node (scripts/install-deps.sh)"
+
+cd "$here" || exit 1
+if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund --loglevel=error || fail "npm ci failed"
+fi
+
+work=$(mktemp -d)
+server_pid=""
+stop_server() {
+  if [ -n "$server_pid" ]; then
+    kill "$server_pid" 2>/dev/null
+    wait "$server_pid" 2>/dev/null
+    server_pid=""
+  fi
+}
+trap 'stop_server; rm -rf "$work"' EXIT
+
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$launcher_port") 2>/dev/null; }
+
+run_cases() {
+  QUILL_E2E_BRIDGE="$bridge" QUILL_E2E_CHROMIUM="$chromium" QUILL_E2E_LAUNCHER_PORT="$launcher_port" \
+    node --test --test-concurrency=1 --test-timeout=60000 "$@"
+}
+
+status=0
+
+echo "== nothing on 127.0.0.1:$launcher_port"
+port_open && fail "something already listens on 127.0.0.1:$launcher_port; stop it first"
+run_cases server_down/*.test.mjs || status=1
+
+echo "== reference server on 127.0.0.1:$launcher_port"
+"$server" >"$work/server.out" 2>"$work/server.err" &
+server_pid=$!
+for _ in $(seq 100); do
+  grep -q '^listening on ' "$work/server.out" && break
+  kill -0 "$server_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.out" ||
+  fail "the reference server did not start on $launcher_port: $(cat "$work/server.out" "$work/server.err")"
+run_cases server_up/*.test.mjs || status=1
+stop_server
+
+[ "$status" = 0 ] && echo "e2e: all cases passed" || echo "e2e: some cases failed" >&2
+exit "$status"

@@ -1,0 +1,60 @@
+// Starts e2e-bridge (a fresh one per test: its own session store and event log) and stops it.
+import { spawn } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+
+const LISTENING = /^e2e-bridge listening on 127\.0\.0\.1:(\d+) token ([0-9a-f]{64})$/;
+
+export function bridgePath() {
+  const path = process.env.QUILL_E2E_BRIDGE;
+  if (!path) throw new Error("QUILL_E2E_BRIDGE is not set; run the suite through tests/e2e/run.sh");
+  return path;
+}
+
+export async function startBridge() {
+  // Commands that keep values on disk must not touch the real user's files.
+  const home = await mkdtemp(join(tmpdir(), "quill-e2e-home-"));
+  const child = spawn(bridgePath(), ["--until-stdin-closes"], {
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
+    stdio: ["pipe", "pipe", "pipe"],
+  });
+  let stderr = "";
+  child.stderr.setEncoding("utf8");
+  child.stderr.on("data", (text) => {
+    stderr += text;
+  });
+  const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+
+  const ready = new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.once("line", (line) => {
+      const match = LISTENING.exec(line);
+      if (match) resolve({ port: Number(match[1]), token: match[2] });
+      else reject(new Error(`e2e-bridge printed an unexpected first line: ${line}`));
+    });
+    child.once("error", reject);
+    exited.then(({ code, signal }) => reject(new Error(`e2e-bridge ended (${code ?? signal}) before listening: ${stderr}`)));
+  });
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`e2e-bridge did not start within 10 s: ${stderr}`)), 10_000);
+  });
+
+  const stop = async () => {
+    child.stdin.end();
+    child.kill("SIGTERM");
+    await exited;
+    await rm(home, { recursive: true, force: true });
+  };
+  try {
+    const { port, token } = await Promise.race([ready, timeout]);
+    return { port, token, stop, stderr: () => stderr };
+  } catch (error) {
+    await stop();
+    throw error;
+  } finally {
+    clearTimeout(timer);
+  }
+}

@@ -1,0 +1,28 @@
+// One test's world: a fresh e2e-bridge and a fresh browser wired to it, both ended after the test.
+import { openLauncher } from "./browser.mjs";
+import { startBridge } from "./bridge_process.mjs";
+
+export async function launcherSession(t, initScripts = []) {
+  const bridge = await startBridge();
+  t.after(bridge.stop);
+  return { bridge, ...(await openLauncher(t, bridge, initScripts)) };
+}
+
+/** A promise that settles false if `event` fires on the page within `ms`, true otherwise. */
+export function staysQuiet(page, event, ms, predicate = () => true) {
+  return page.waitForEvent(event, { timeout: ms, predicate }).then(
+    () => false,
+    () => true,
+  );
+}
+
+/** Polls `probe` until it answers something truthy; fails with `what` after `ms`. */
+export async function eventually(probe, what, ms = 5_000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out after ${ms} ms waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
