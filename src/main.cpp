@@ -9,6 +9,7 @@
 #include "platform/thread.hpp"
 #include "shell/run_shell.hpp"
 #include "shell/shell_context.hpp"
+#include "util/self_update.hpp"
 
 namespace {
 
@@ -19,6 +20,8 @@ constexpr std::size_t kContextThreadStack = 8u * 1024u * 1024u;
 int main(int argc, char** argv) {
     using namespace quill;
     const std::vector<std::string> args(argv, argv + argc);
+    // Started as the new version of a launcher that is replacing itself: take over its path first.
+    util::finish_update_if_asked(args);
 
     std::optional<std::expected<shell::ShellContext, std::string>> built;
     auto ran = platform::run_on_thread_with_stack(kContextThreadStack,
