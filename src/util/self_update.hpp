@@ -5,6 +5,7 @@
 // so shortcuts and the start-with-the-system entry reach the new version.
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
