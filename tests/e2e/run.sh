@@ -51,6 +51,9 @@ port_open && fail "something already listens on 127.0.0.1:$launcher_port; stop i
 run_cases server_down/*.test.mjs || status=1
 
 echo "== reference server on 127.0.0.1:$launcher_port"
+# An offered update would make the real command replace e2e-bridge's own executable.
+[ -e "$root/server/data/launcher/launcher.bin" ] &&
+  fail "server/data offers a launcher update; these cases expect none (and must not replace e2e-bridge)"
 "$server" >"$work/server.out" 2>"$work/server.err" &
 server_pid=$!
 for _ in $(seq 100); do

@@ -22,8 +22,10 @@ export async function startBridge() {
   });
   let stderr = "";
   child.stderr.setEncoding("utf8");
+  // Shown as it comes: a sanitizer's report or a command's complaint explains a failing case.
   child.stderr.on("data", (text) => {
     stderr += text;
+    process.stderr.write(text.replace(/^(?=.)/gm, "[e2e-bridge] "));
   });
   const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
 
