@@ -2,7 +2,10 @@
 #include "packet/impl/launcher.hpp"
 #include "platform/files.hpp"
 #include "platform/process.hpp"
+#include "util/launcher_image.hpp"
 #include "util/self_update.hpp"
+
+#include <iostream>
 
 namespace quill::commands {
 
@@ -17,11 +20,18 @@ CommandReply get_launcher_update(const CommandContext&) {
     if (!contents) return none;
     auto image = packet::launcher_update(stream::make_stream(), contents->bytes);
     if (!image) return none;
+    if (image->empty()) return none;
+    // An image its operators did not sign is no update: the interface then goes on to sign-in.
+    if (auto verified = util::verify_launcher_image(*image, util::update_signing_key()); !verified) {
+        std::cerr << ("Refused launcher update: " + verified.error() + "\n") << std::flush;
+        return none;
+    }
     return Json(*image);
 }
 
 CommandReply reopen_with_launcher_update(const CommandContext& context, std::vector<std::uint8_t> file) {
-    auto replaced = util::replace_launcher(file, util::ReplaceSetup{platform::current_executable(), context.request_exit});
+    auto replaced = util::replace_launcher(
+        file, util::ReplaceSetup{platform::current_executable(), context.request_exit, util::update_signing_key()});
     if (!replaced) return std::unexpected(replaced.error());
     return Json(nullptr);
 }

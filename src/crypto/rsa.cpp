@@ -88,4 +88,17 @@ std::expected<std::vector<std::uint8_t>, std::string> rsa_encrypt_pkcs1(const Rs
     return out;
 }
 
+bool rsa_verify_sha256(const RsaPublicKey& key, std::span<const std::uint8_t> message,
+                       std::span<const std::uint8_t> signature) {
+    Pkey pkey = to_pkey(key);
+    if (!pkey) return false;
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    EVP_PKEY_CTX* pkey_ctx = nullptr;  // owned by ctx
+    if (!ctx || EVP_DigestVerifyInit(ctx.get(), &pkey_ctx, EVP_sha256(), nullptr, pkey.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(pkey_ctx, RSA_PKCS1_PADDING) != 1) {
+        return false;
+    }
+    return EVP_DigestVerify(ctx.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
+}
+
 }  // namespace quill::crypto

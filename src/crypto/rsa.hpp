@@ -23,4 +23,8 @@ std::optional<RsaPublicKey> parse_rsa_public_key_der(std::span<const std::uint8_
 std::expected<std::vector<std::uint8_t>, std::string> rsa_encrypt_pkcs1(const RsaPublicKey& key,
                                                                          std::span<const std::uint8_t> message);
 
+// RSASSA-PKCS1-v1_5 with SHA-256: whether `signature` is the key holder's signature of `message`.
+bool rsa_verify_sha256(const RsaPublicKey& key, std::span<const std::uint8_t> message,
+                       std::span<const std::uint8_t> signature);
+
 }  // namespace quill::crypto

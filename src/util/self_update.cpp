@@ -6,6 +6,7 @@
 
 #include "crypto/random.hpp"
 #include "platform/process.hpp"
+#include "util/launcher_image.hpp"
 
 namespace quill::util {
 namespace {
@@ -40,6 +41,12 @@ std::expected<ReplaceOutcome, std::string> replace_launcher(std::span<const std:
     if (!setup.executable) return std::unexpected(std::string("Failed to get current exe path"));
     const std::filesystem::path folder = setup.executable->parent_path();
     if (folder.empty()) return std::unexpected(std::string("Failed to get executable directory"));
+
+    // Whatever reached us over the network runs only if its operators signed it.
+    if (auto verified = verify_launcher_image(image, setup.signing_key); !verified) {
+        report("Refused new launcher: ", verified.error());
+        return ReplaceOutcome::Refused;
+    }
 
     auto name = temporary_launcher_name();
     if (!name) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/io_error.hpp"
+#include "crypto/rsa.hpp"
 #include "platform/files.hpp"
 
 namespace quill::util {
@@ -33,10 +34,12 @@ using ExitRequest = std::function<bool(int exit_code)>;
 struct ReplaceSetup {
     IoResult<std::filesystem::path> executable;  // the running executable's full path
     ExitRequest request_exit;
+    std::optional<crypto::RsaPublicKey> signing_key;  // the image must be signed with its private half
 };
 
 enum class ReplaceOutcome {
     ExitRequested,  // the new launcher runs; this one is on its way out
+    Refused,        // not signed with the update-signing key: nothing saved, written to stderr
     NotSaved,       // written to stderr; this launcher goes on
     NotStarted,     // written to stderr; the saved file stays, this launcher goes on
 };

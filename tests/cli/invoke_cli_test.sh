@@ -6,6 +6,8 @@ set -u
 invoke=$1
 server=$2
 settings=$3
+sign=$4
+signing_key=$5
 work=$(mktemp -d)
 trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -38,7 +40,8 @@ echo "$out" | grep -Eq '^\{"game_dir":"[^"]*","ram":[0-9]+,"debug":(true|false),
   || fail "get_default_settings printed $out"
 
 # The launcher update: the sample data offers none; an image equal to the running executable (the
-# invoker itself) is no update; any other image comes back whole, here from the data folder.
+# invoker itself) is no update; an image its operators did not sign is no update either; a signed
+# one comes back whole, trailer included, here from the data folder.
 out=$("$invoke" get_launcher_update) || fail "get_launcher_update failed"
 [ "$out" = '[]' ] || fail "get_launcher_update without an offered launcher printed $out"
 stop_server
@@ -47,10 +50,19 @@ out=$("$invoke" get_launcher_update) || fail "get_launcher_update failed"
 [ "$out" = '[]' ] || fail "get_launcher_update offered the running launcher: $(echo "$out" | head -c 80)"
 stop_server
 mkdir -p "$work/data/launcher"
-printf '\001\002\377' >"$work/data/launcher/launcher.bin"
+printf '\001\002\377' >"$work/program.bin"
+cp "$work/program.bin" "$work/data/launcher/launcher.bin"
+start_server --data "$work/data"
+out=$("$invoke" get_launcher_update 2>"$work/err") || fail "get_launcher_update failed"
+[ "$out" = '[]' ] || fail "get_launcher_update took an unsigned launcher: $out"
+grep -q '^Refused launcher update: the image carries no signature$' "$work/err" || fail "no refusal on stderr: $(cat "$work/err")"
+stop_server
+"$sign" "$signing_key" "$work/program.bin" "$work/data/launcher/launcher.bin" || fail "signing failed"
+expected="[$(od -An -tu1 -v "$work/data/launcher/launcher.bin" | tr -s ' \n' ',' | sed 's/^,//; s/,$//')]"
 start_server --data "$work/data"
 out=$("$invoke" get_launcher_update) || fail "get_launcher_update failed"
-[ "$out" = '[1,2,255]' ] || fail "get_launcher_update with an offered launcher printed $out"
+[ "$out" = "$expected" ] || fail "get_launcher_update with a signed launcher printed $(echo "$out" | head -c 80)"
+case "$out" in '[1,2,255,'*) ;; *) fail "the image does not start with the program: $(echo "$out" | head -c 40)";; esac
 
 "$invoke" no_such_command 2>"$work/err"; rc=$?
 [ "$rc" = 1 ] && grep -q 'unknown command `no_such_command`' "$work/err" || fail "unknown command: $rc $(cat "$work/err")"

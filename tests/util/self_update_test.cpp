@@ -11,6 +11,8 @@
 
 #include "platform/files.hpp"
 #include "platform/process.hpp"
+#include "support/signed_image.hpp"
+#include "util/launcher_image.hpp"
 #include "util/self_update.hpp"
 
 using namespace quill;
@@ -103,9 +105,10 @@ TEST(SelfUpdate, RoundTripLeavesTheNewLauncherAtTheOldPath) {
         TempDir folder;
         TempDir outside;
         const fs::path launcher = install_probe(folder.path());
-        auto image = read_bytes(launcher);
+        auto program = read_bytes(launcher);
         const std::string marker = "\nnew launcher build";
-        image.insert(image.end(), marker.begin(), marker.end());
+        program.insert(program.end(), marker.begin(), marker.end());
+        const auto image = test::signed_launcher_image(program);
         const fs::path image_file = outside.path() / "image.bin";
         std::ofstream(image_file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                            static_cast<std::streamsize>(image.size()));
@@ -139,6 +142,12 @@ TEST(SelfUpdate, UpdateSwitchWithAMissingOldPathStartsNormally) {
 
 TEST(SelfUpdate, ReplaceFailuresLeaveTheLauncherRunning) {
     TempDir folder;
+    const auto not_a_program = test::signed_launcher_image({});
+    auto tampered = test::signed_launcher_image({'o', 'k'});
+    tampered[0] = 'O';
+    // The trailer of one image on the program of another: the signature is not over these bytes.
+    auto signed_by_another = test::signed_launcher_image({'a', 'b'});
+    signed_by_another[0] = 'x';
     struct Case {
         IoResult<fs::path> executable;
         std::vector<std::uint8_t> image;
@@ -149,16 +158,25 @@ TEST(SelfUpdate, ReplaceFailuresLeaveTheLauncherRunning) {
     const std::vector<Case> cases{
         {io_fail(IoErrorKind::Os, "No such file or directory (os error 2)"), {1}, std::unexpected("Failed to get current exe path"), "", 0},
         {fs::path(kLauncherName), {1}, std::unexpected("Failed to get executable directory"), "", 0},
+        // Nothing that its operators did not sign is saved, let alone started.
+        {folder.path() / kLauncherName, {}, util::ReplaceOutcome::Refused,
+         "Refused new launcher: the image carries no signature\n", 0},
+        {folder.path() / kLauncherName, {1, 2, 3}, util::ReplaceOutcome::Refused,
+         "Refused new launcher: the image carries no signature\n", 0},
+        {folder.path() / kLauncherName, tampered, util::ReplaceOutcome::Refused,
+         "Refused new launcher: the image's signature does not verify\n", 0},
+        {folder.path() / kLauncherName, signed_by_another, util::ReplaceOutcome::Refused,
+         "Refused new launcher: the image's signature does not verify\n", 0},
         // The folder is gone: nothing is saved, so nothing can be started.
-        {folder.path() / "missing" / kLauncherName, {1, 2, 3}, util::ReplaceOutcome::NotSaved,
+        {folder.path() / "missing" / kLauncherName, test::signed_launcher_image({1, 2, 3}), util::ReplaceOutcome::NotSaved,
          "Failed to save new launcher: No such file or directory (os error 2)\n", 0},
-        // An empty image is saved, but cannot be started; the saved file stays.
-        {folder.path() / kLauncherName, {}, util::ReplaceOutcome::NotStarted,
+        // A signed image that is no program is saved, but cannot be started; the saved file stays.
+        {folder.path() / kLauncherName, not_a_program, util::ReplaceOutcome::NotStarted,
          "Failed to start new launcher: Exec format error (os error 8)\n", 1},
     };
     for (const auto& c : cases) {
         bool exit_requested = false;
-        const util::ReplaceSetup setup{c.executable, [&](int) { return exit_requested = true; }};
+        const util::ReplaceSetup setup{c.executable, [&](int) { return exit_requested = true; }, util::update_signing_key()};
         testing::internal::CaptureStderr();
         const auto outcome = util::replace_launcher(c.image, setup);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_text);
@@ -168,7 +186,7 @@ TEST(SelfUpdate, ReplaceFailuresLeaveTheLauncherRunning) {
         ASSERT_EQ(names.size(), c.files_left);
         for (const auto& name : names) {
             EXPECT_TRUE(is_temporary_name(name)) << name;
-            EXPECT_EQ(fs::file_size(folder.path() / name), 0u);
+            EXPECT_EQ(read_bytes(folder.path() / name), not_a_program);
             EXPECT_NE(fs::status(folder.path() / name).permissions() & fs::perms::owner_exec, fs::perms::none);
         }
     }

@@ -16,6 +16,7 @@
 
 #include "platform/files.hpp"
 #include "platform/process.hpp"
+#include "util/launcher_image.hpp"
 #include "util/self_update.hpp"
 
 using namespace quill;
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
                                            log_line("exit requested " + std::to_string(code));
                                            exit_requested = true;
                                            return !refuse_exit;
-                                       }};
+                                       },
+                                       util::update_signing_key()};
         auto replaced = util::replace_launcher(image->bytes, setup);
         if (!replaced) {
             log_line("failed " + replaced.error());

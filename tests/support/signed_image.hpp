@@ -1,0 +1,18 @@
+#pragma once
+// Launcher images signed with the development update-signing key, as an operator's tool signs them.
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "signing.hpp"
+
+namespace quill::test {
+
+inline std::vector<std::uint8_t> signed_launcher_image(const std::vector<std::uint8_t>& program) {
+    auto image = tools::sign_launcher_image(QUILL_DEV_UPDATE_SIGNING_KEY, program);
+    if (!image) throw std::runtime_error(image.error());
+    return *image;
+}
+
+}  // namespace quill::test
