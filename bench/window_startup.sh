@@ -23,15 +23,9 @@ cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; w
 trap cleanup EXIT
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-openbox >/dev/null 2>&1 &
-pids+=($!)
-build/release/server/launcher-server >"$work/server.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^listening on ' "$work/server.log" && break; sleep 0.1; done
+source scripts/lib/desktop_env.sh
+start_virtual_display "$work"
+start_reference_server build/release/server/launcher-server "$work"
 
 # Share of non-background pixels in the middle of the screen (where both windows paint their mark).
 painted() {

@@ -18,9 +18,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build/dev/server/launcher-server >"$work/server.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^listening on ' "$work/server.log" && break; sleep 0.1; done
+source scripts/lib/desktop_env.sh
+start_reference_server build/dev/server/launcher-server "$work"
 echo "reference server: $(head -1 "$work/server.log")"
 echo "connection check (launcher-invoke server_is_alive): $(build/dev/tools/launcher-invoke server_is_alive)"
 
@@ -33,12 +32,7 @@ fi
 mkdir -p artifacts
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-openbox >/dev/null 2>&1 &
-pids+=($!)
+start_virtual_display "$work"
 echo "no display: running the window under Xvfb ($DISPLAY)"
 build/dev/QuillstoneLauncher >"$work/launcher.log" 2>&1 &
 pids+=($!)

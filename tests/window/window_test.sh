@@ -29,17 +29,9 @@ wait_for() {
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
-openbox >"$work/wm.log" 2>&1 &
-pids+=($!)
-wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "window manager did not start"
-
-"$server" >"$work/server.log" 2>&1 &
-pids+=($!)
-wait_for 10 grep -q '^listening on ' "$work/server.log" || fail "reference server did not start: $(cat "$work/server.log")"
+source "$(dirname "$0")/../../scripts/lib/desktop_env.sh"
+start_virtual_display "$work" || fail "no virtual display"
+start_reference_server "$server" "$work" || fail "no reference server"
 
 "$launcher" >"$work/launcher.log" 2>&1 &
 launcher_pid=$!
