@@ -8,34 +8,31 @@ file(MAKE_DIRECTORY "${QUILL_GENERATED_DIR}")
 
 find_program(OPENSSL_COMMAND openssl REQUIRED)
 
-if(EXISTS "${QUILL_SETTINGS_DIR}/server_public_key.der")
-  set(QUILL_SERVER_PUBLIC_KEY "${QUILL_SETTINGS_DIR}/server_public_key.der")
-else()
-  set(QUILL_SERVER_PUBLIC_KEY "${QUILL_GENERATED_DIR}/dev_server_public_key.der")
+# Sets OUT_PUBLIC to the public key the build uses: SETTINGS_FILE from the settings folder when it
+# is there, else the public half of a 2048-bit pair generated into the build tree (PRIVATE_PEM).
+function(quill_public_key OUT_PUBLIC SETTINGS_FILE PRIVATE_PEM GENERATED_PUBLIC)
+  if(EXISTS "${QUILL_SETTINGS_DIR}/${SETTINGS_FILE}")
+    set(${OUT_PUBLIC} "${QUILL_SETTINGS_DIR}/${SETTINGS_FILE}" PARENT_SCOPE)
+    return()
+  endif()
   add_custom_command(
-    OUTPUT "${QUILL_DEV_PRIVATE_KEY}" "${QUILL_SERVER_PUBLIC_KEY}"
-    COMMAND "${OPENSSL_COMMAND}" genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "${QUILL_DEV_PRIVATE_KEY}"
-    COMMAND "${OPENSSL_COMMAND}" pkey -in "${QUILL_DEV_PRIVATE_KEY}" -pubout -outform DER -out "${QUILL_SERVER_PUBLIC_KEY}"
-    COMMENT "Generating the development RSA key pair"
+    OUTPUT "${PRIVATE_PEM}" "${GENERATED_PUBLIC}"
+    COMMAND "${OPENSSL_COMMAND}" genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "${PRIVATE_PEM}"
+    COMMAND "${OPENSSL_COMMAND}" pkey -in "${PRIVATE_PEM}" -pubout -outform DER -out "${GENERATED_PUBLIC}"
+    COMMENT "Generating the development key pair ${PRIVATE_PEM}"
     VERBATIM)
-endif()
+  set(${OUT_PUBLIC} "${GENERATED_PUBLIC}" PARENT_SCOPE)
+endfunction()
+
+quill_public_key(QUILL_SERVER_PUBLIC_KEY server_public_key.der "${QUILL_DEV_PRIVATE_KEY}"
+                 "${QUILL_GENERATED_DIR}/dev_server_public_key.der")
 
 # Launcher images offered as updates carry a signature that the launcher checks with this key
 # before it saves or starts them. The operator's folder holds the public half as
 # update_signing_key.der; the development build generates a pair (private half: build tree only).
 set(QUILL_DEV_UPDATE_SIGNING_KEY "${QUILL_GENERATED_DIR}/dev_update_signing_private.pem")
-if(EXISTS "${QUILL_SETTINGS_DIR}/update_signing_key.der")
-  set(QUILL_UPDATE_SIGNING_PUBLIC_KEY "${QUILL_SETTINGS_DIR}/update_signing_key.der")
-else()
-  set(QUILL_UPDATE_SIGNING_PUBLIC_KEY "${QUILL_GENERATED_DIR}/dev_update_signing_public.der")
-  add_custom_command(
-    OUTPUT "${QUILL_DEV_UPDATE_SIGNING_KEY}" "${QUILL_UPDATE_SIGNING_PUBLIC_KEY}"
-    COMMAND "${OPENSSL_COMMAND}" genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "${QUILL_DEV_UPDATE_SIGNING_KEY}"
-    COMMAND "${OPENSSL_COMMAND}" pkey -in "${QUILL_DEV_UPDATE_SIGNING_KEY}" -pubout -outform DER
-            -out "${QUILL_UPDATE_SIGNING_PUBLIC_KEY}"
-    COMMENT "Generating the development update-signing key pair"
-    VERBATIM)
-endif()
+quill_public_key(QUILL_UPDATE_SIGNING_PUBLIC_KEY update_signing_key.der "${QUILL_DEV_UPDATE_SIGNING_KEY}"
+                 "${QUILL_GENERATED_DIR}/dev_update_signing_public.der")
 add_custom_target(quill_dev_key DEPENDS "${QUILL_SERVER_PUBLIC_KEY}" "${QUILL_UPDATE_SIGNING_PUBLIC_KEY}")
 
 add_executable(seal-config tools/seal_config/main.cpp)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 
 #include "platform/autostart.hpp"
 #include "platform/single_instance.hpp"
@@ -20,6 +21,29 @@ fs::path fresh_folder(const std::string& name) {
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     return folder;
 }
+
+// Sets an environment variable for the life of the object, then puts back what was there, also
+// when an assertion ends the test early.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (saved_) {
+            ::setenv(name_, saved_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
 
 TEST(SingleInstance, SecondStartHandsItsArgumentsToTheFirst) {
     const fs::path folder = fresh_folder("quill-instance");
@@ -46,24 +70,19 @@ TEST(SingleInstance, SecondStartHandsItsArgumentsToTheFirst) {
 }
 
 TEST(SingleInstance, FolderMustBePrivate) {
-    const char* saved = std::getenv("XDG_RUNTIME_DIR");
-    const std::string restore = saved != nullptr ? saved : "";
     const fs::path runtime = fresh_folder("quill-runtime");
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const ScopedEnv env("XDG_RUNTIME_DIR", runtime.string());
     auto folder = platform::instance_folder("QuillTest");
     ASSERT_TRUE(folder) << folder.error().message;
     EXPECT_EQ(*folder, runtime / "QuillTest");
     fs::permissions(*folder, fs::perms::others_write, fs::perm_options::add);
     EXPECT_FALSE(platform::instance_folder("QuillTest"));  // a folder others may write to is refused
-    if (saved != nullptr) ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
     fs::remove_all(runtime);
 }
 
 TEST(Autostart, EntryForTheCurrentUser) {
-    const char* saved = std::getenv("XDG_CONFIG_HOME");
-    const std::string restore = saved != nullptr ? saved : "";
     const fs::path config = fresh_folder("quill-config");
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const ScopedEnv env("XDG_CONFIG_HOME", config.string());
 
     EXPECT_FALSE(platform::autostart_is_enabled().value());
     ASSERT_TRUE(platform::enable_autostart("/opt/Quillstone Launcher/QuillstoneLauncher"));
@@ -76,7 +95,6 @@ TEST(Autostart, EntryForTheCurrentUser) {
     EXPECT_FALSE(platform::autostart_is_enabled().value());
     EXPECT_TRUE(platform::disable_autostart());  // already off: still fine
 
-    if (saved != nullptr) ::setenv("XDG_CONFIG_HOME", restore.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(config);
 }
 
