@@ -29,7 +29,7 @@ void serve(const ServerSetup& setup, platform::Socket& socket) {
 
 }  // namespace
 
-LauncherServer::LauncherServer(ServerSetup setup, platform::Socket listener, std::uint16_t port)
+LauncherServer::LauncherServer(ConstructionKey, ServerSetup setup, platform::Socket listener, std::uint16_t port)
     : setup_(std::move(setup)), listener_(std::move(listener)), port_(port) {}
 
 std::expected<std::unique_ptr<LauncherServer>, std::string> LauncherServer::listen(ServerSetup setup, std::uint16_t port) {
@@ -37,7 +37,7 @@ std::expected<std::unique_ptr<LauncherServer>, std::string> LauncherServer::list
     if (!listener) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + listener.error().message);
     auto bound = platform::local_port(*listener);
     if (!bound) return std::unexpected(bound.error().message);
-    return std::unique_ptr<LauncherServer>(new LauncherServer(std::move(setup), std::move(*listener), *bound));
+    return std::make_unique<LauncherServer>(ConstructionKey{}, std::move(setup), std::move(*listener), *bound);
 }
 
 LauncherServer::~LauncherServer() {

@@ -35,6 +35,13 @@ struct ServerSetup {
 class LauncherServer {
 public:
     static std::expected<std::unique_ptr<LauncherServer>, std::string> listen(ServerSetup setup, std::uint16_t port);
+
+    // Only listen() can make the key, so only listen() constructs a server.
+    class ConstructionKey {
+        friend class LauncherServer;
+        ConstructionKey() = default;
+    };
+    LauncherServer(ConstructionKey, ServerSetup setup, platform::Socket listener, std::uint16_t port);
     ~LauncherServer();
 
     std::uint16_t port() const { return port_; }
@@ -50,7 +57,6 @@ private:
         std::atomic<bool> done{false};
     };
 
-    LauncherServer(ServerSetup setup, platform::Socket listener, std::uint16_t port);
     void reap_finished();
 
     const ServerSetup setup_;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "quill_build_settings.hpp"
+#include "support/test_stream.hpp"
 
 namespace quill::test {
 
@@ -30,15 +31,9 @@ ReferenceServer::~ReferenceServer() {
 }
 
 stream::Stream ReferenceServer::stream() const {
-    return stream::Stream{
-        .public_key = public_key_,
-        .host = "127.0.0.1",
-        .port = port(),
-        .timeout_ms = 5000,
-        .handshake_value = kTestMagic,
-        .handshake_mask = build_settings::kHandshakeMask,
-        .config = {},
-    };
+    auto s = stream_to(port(), public_key_);
+    s.handshake_value = kTestMagic;
+    return s;
 }
 
 }  // namespace quill::test

@@ -1,7 +1,5 @@
 #include "shell/gtk/gtk_shell.hpp"
 
-#include <iostream>
-
 #include "platform/autostart.hpp"
 #include "platform/process.hpp"
 #include "shell/gtk/bridge_script.hpp"

@@ -9,7 +9,7 @@ function TitleBarButton({ label, action, children }: ButtonProps) {
   return (
     <button
       type="button"
-      className="title-bar__button"
+      className="icon-button title-bar__button"
       aria-label={label}
       onClick={() => void action().catch(reportFailure(label))}
     >

@@ -23,7 +23,7 @@ export function LinkButtons({ className }: Props) {
         <button
           key={label}
           type="button"
-          className="link-buttons__button"
+          className="icon-button link-buttons__button"
           aria-label={label}
           onClick={() => void open().catch(reportFailure(`Opening the ${label} link`))}
         >
