@@ -1,0 +1,169 @@
+#include "packet/impl/output_records.hpp"
+
+namespace quill::packet {
+
+bool is_plain_folder_name(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+        // C1 controls, U+0080 to U+009F, are C2 80 to C2 9F in UTF-8.
+        if (c == 0xC2 && i + 1 < name.size()) {
+            const auto next = static_cast<unsigned char>(name[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return false;
+        }
+    }
+    return true;
+}
+
+Json to_json(const FileMeta& v) {
+    return Json{{"download_path", v.download_path}, {"size", v.size}, {"md5", v.md5}, {"name", v.name}};
+}
+
+Json to_json(const ClientServer& v) {
+    return Json{{"name", v.name}, {"addr", v.addr}, {"port", v.port}, {"active", v.active}};
+}
+
+Json to_json(const Args& v) { return Json{{"jvm", v.jvm}, {"client", v.client}}; }
+
+Json to_json(const VerifyComponents& v) { return Json{{"dirs", v.dirs}, {"files", v.files}}; }
+
+Json to_json(const Output& v) {
+    Json files = Json::array();
+    for (const FileMeta& file : v.files) files.push_back(to_json(file));
+    Json servers = Json::array();
+    for (const ClientServer& server : v.client_servers) servers.push_back(to_json(server));
+    return Json{{"id", v.id},
+                {"build", v.build},
+                {"dir_name", v.dir_name},
+                {"main", v.main},
+                {"title", v.title},
+                {"description", v.description},
+                {"server_status", v.server_status},
+                {"files", std::move(files)},
+                {"space", v.space},
+                {"client_servers", std::move(servers)},
+                {"startup_args", to_json(v.startup_args)},
+                {"java_dir", v.java_dir},
+                {"class_path", v.class_path},
+                {"main_class", v.main_class},
+                {"verify_components", to_json(v.verify_components)}};
+}
+
+Json to_json(const std::vector<Output>& v) {
+    Json out = Json::array();
+    for (const Output& output : v) out.push_back(to_json(output));
+    return out;
+}
+
+}  // namespace quill::packet
+
+namespace quill {
+
+// Each decoder names its fields once, in declared order, then decodes them one by one; the first
+// failing field ends the decoding with its path.
+#define QUILL_FIELD(type, index, name)                          \
+    auto name = decode_field<type>(fields->at(index), #name); \
+    if (!name) return std::unexpected(name.error());
+
+Decoded<packet::Md5Digest> JsonDecoder<packet::Md5Digest>::decode(const Json& v) {
+    auto bytes = decode_json<std::vector<std::uint8_t>>(v);
+    if (!bytes) return std::unexpected(bytes.error());
+    packet::Md5Digest digest{};
+    if (bytes->size() != digest.size()) {
+        return decode_fail("expected 16 digest bytes, found " + std::to_string(bytes->size()));
+    }
+    std::copy(bytes->begin(), bytes->end(), digest.begin());
+    return digest;
+}
+
+Decoded<packet::FileMeta> JsonDecoder<packet::FileMeta>::decode(const Json& v) {
+    static constexpr std::array<std::string_view, 4> kFields{"download_path", "size", "md5", "name"};
+    auto fields = record_fields(v, "struct FileMeta", kFields);
+    if (!fields) return std::unexpected(fields.error());
+    QUILL_FIELD(std::string, 0, download_path)
+    QUILL_FIELD(std::int32_t, 1, size)
+    QUILL_FIELD(packet::Md5Digest, 2, md5)
+    QUILL_FIELD(std::string, 3, name)
+    return packet::FileMeta{std::move(*download_path), *size, *md5, std::move(*name)};
+}
+
+Decoded<packet::ClientServer> JsonDecoder<packet::ClientServer>::decode(const Json& v) {
+    static constexpr std::array<std::string_view, 4> kFields{"name", "addr", "port", "active"};
+    auto fields = record_fields(v, "struct ClientServer", kFields);
+    if (!fields) return std::unexpected(fields.error());
+    QUILL_FIELD(std::string, 0, name)
+    QUILL_FIELD(std::string, 1, addr)
+    QUILL_FIELD(std::int32_t, 2, port)
+    QUILL_FIELD(bool, 3, active)
+    return packet::ClientServer{std::move(*name), std::move(*addr), *port, *active};
+}
+
+Decoded<packet::Args> JsonDecoder<packet::Args>::decode(const Json& v) {
+    static constexpr std::array<std::string_view, 2> kFields{"jvm", "client"};
+    auto fields = record_fields(v, "struct Args", kFields);
+    if (!fields) return std::unexpected(fields.error());
+    QUILL_FIELD(std::vector<std::string>, 0, jvm)
+    QUILL_FIELD(std::vector<std::string>, 1, client)
+    return packet::Args{std::move(*jvm), std::move(*client)};
+}
+
+Decoded<packet::VerifyComponents> JsonDecoder<packet::VerifyComponents>::decode(const Json& v) {
+    static constexpr std::array<std::string_view, 2> kFields{"dirs", "files"};
+    auto fields = record_fields(v, "struct VerifyComponents", kFields);
+    if (!fields) return std::unexpected(fields.error());
+    QUILL_FIELD(std::vector<std::string>, 0, dirs)
+    QUILL_FIELD(std::vector<std::string>, 1, files)
+    return packet::VerifyComponents{std::move(*dirs), std::move(*files)};
+}
+
+namespace {
+
+// Later code builds folder paths and event names from these two members.
+Decoded<std::string> plain_folder_name(Decoded<std::string> name, std::string_view field) {
+    if (name && !packet::is_plain_folder_name(*name)) {
+        return std::unexpected(DecodeError{std::string(field), "expected one plain folder name, found " +
+                                                                   describe_value(Json(*name))});
+    }
+    return name;
+}
+
+}  // namespace
+
+Decoded<packet::Output> JsonDecoder<packet::Output>::decode(const Json& v) {
+    static constexpr std::array<std::string_view, 15> kFields{
+        "id",    "build",          "dir_name",     "main",     "title",      "description", "server_status",
+        "files", "space",          "client_servers", "startup_args", "java_dir", "class_path", "main_class",
+        "verify_components"};
+    auto fields = record_fields(v, "struct Output", kFields);
+    if (!fields) return std::unexpected(fields.error());
+    auto id = plain_folder_name(decode_field<std::string>(fields->at(0), "id"), "id");
+    if (!id) return std::unexpected(id.error());
+    QUILL_FIELD(std::int32_t, 1, build)
+    auto dir_name = plain_folder_name(decode_field<std::string>(fields->at(2), "dir_name"), "dir_name");
+    if (!dir_name) return std::unexpected(dir_name.error());
+    QUILL_FIELD(bool, 3, main)
+    QUILL_FIELD(std::string, 4, title)
+    QUILL_FIELD(std::string, 5, description)
+    QUILL_FIELD(bool, 6, server_status)
+    QUILL_FIELD(std::vector<packet::FileMeta>, 7, files)
+    QUILL_FIELD(std::int32_t, 8, space)
+    QUILL_FIELD(std::vector<packet::ClientServer>, 9, client_servers)
+    QUILL_FIELD(packet::Args, 10, startup_args)
+    QUILL_FIELD(std::string, 11, java_dir)
+    QUILL_FIELD(std::vector<std::string>, 12, class_path)
+    QUILL_FIELD(std::string, 13, main_class)
+    QUILL_FIELD(packet::VerifyComponents, 14, verify_components)
+    return packet::Output{std::move(*id),          *build,
+                          std::move(*dir_name),    *main,
+                          std::move(*title),       std::move(*description),
+                          *server_status,          std::move(*files),
+                          *space,                  std::move(*client_servers),
+                          std::move(*startup_args), std::move(*java_dir),
+                          std::move(*class_path),  std::move(*main_class),
+                          std::move(*verify_components)};
+}
+
+#undef QUILL_FIELD
+
+}  // namespace quill

@@ -1,0 +1,37 @@
+#include "packet/impl/output_reply.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "stream/codec.hpp"
+
+namespace quill::packet {
+
+IoResult<Output> parse_output(std::span<const std::uint8_t> document) {
+    const std::string_view text(reinterpret_cast<const char*>(document.data()), document.size());
+    auto json = parse_json_strict(text);
+    if (!json) return io_fail(IoErrorKind::InvalidData, json.error());
+    auto output = decode_json<Output>(*json);
+    if (!output) return io_fail(IoErrorKind::InvalidData, output.error().text());
+    return std::move(*output);
+}
+
+IoResult<std::vector<Output>> read_catalogue(stream::ByteReader& in) {
+    auto count = stream::read_int32(in);
+    if (!count) return std::unexpected(count.error());
+    std::vector<Output> outputs;
+    // No reserve from the count: a peer may announce far more items than it sends.
+    for (std::int32_t i = 0; i < *count; ++i) {
+        auto header = stream::read_int64(in);
+        if (!header) return std::unexpected(header.error());
+        const auto size_hint = static_cast<std::int32_t>(static_cast<std::uint32_t>(*header));
+        auto document = stream::read_bytes(in, size_hint);
+        if (!document) return std::unexpected(document.error());
+        auto output = parse_output(*document);
+        if (!output) return io_fail(output.error().kind, "build " + std::to_string(i) + ": " + output.error().message);
+        outputs.push_back(std::move(*output));
+    }
+    return outputs;
+}
+
+}  // namespace quill::packet
