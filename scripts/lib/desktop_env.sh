@@ -27,3 +27,22 @@ start_reference_server() {
   echo "the reference server did not start: $(cat "$work/server.log")" >&2
   return 1
 }
+
+# find_window NAME_REGEX SECONDS: prints the id of the first visible window whose name matches,
+# polling until it appears. Each look is a fresh xdotool call whose errors are ignored: while the
+# window manager reparents a new window, a window can vanish between being listed and being
+# looked at, and xdotool then dies with an X "BadWindow" error (its --sync mode does not survive
+# that either).
+find_window() {
+  local name=$1 seconds=$2 wid
+  local end=$((SECONDS + seconds))
+  while [ $SECONDS -lt "$end" ]; do
+    wid=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -1)
+    if [ -n "$wid" ] && xdotool getwindowgeometry "$wid" >/dev/null 2>&1; then
+      echo "$wid"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}

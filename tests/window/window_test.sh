@@ -36,7 +36,7 @@ start_reference_server "$server" "$work" || fail "no reference server"
 "$launcher" >"$work/launcher.log" 2>&1 &
 launcher_pid=$!
 pids+=($launcher_pid)
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillstone Launcher$' | head -1)
+wid=$(find_window '^Quillstone Launcher$' 20)
 [ -n "$wid" ] || fail "no window: $(cat "$work/launcher.log")"
 
 geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
@@ -72,7 +72,16 @@ near "$(pixel $((X + 100)) $((Y + 100)))" 15 || fail "the background is not the 
 # A second start hands over and ends; no second window, the first unchanged.
 timeout 10 "$launcher" >"$work/second.log" 2>&1
 [ $? = 0 ] || fail "the second start did not end cleanly: $(cat "$work/second.log")"
-[ "$(xdotool search --onlyvisible --name '^Quillstone Launcher$' | wc -l)" = 1 ] || fail "a second window opened"
+# Listing can die on a window that goes away while it is looked at: count again until a look works.
+window_count() {
+  local ids
+  for _ in $(seq 25); do
+    ids=$(xdotool search --onlyvisible --name '^Quillstone Launcher$' 2>/dev/null) && { echo "$ids" | grep -c .; return; }
+    sleep 0.2
+  done
+  echo none
+}
+[ "$(window_count)" = 1 ] || fail "a second window opened"
 geometry
 [ "$WIDTH" = 1500 ] || fail "the first window changed"
 
