@@ -40,17 +40,19 @@ target_link_libraries(seal-config PRIVATE quill_base)
 
 add_custom_command(
   OUTPUT "${QUILL_GENERATED_DIR}/sealed_documents.cpp" "${QUILL_GENERATED_DIR}/quill_build_settings.hpp"
+         "${QUILL_GENERATED_DIR}/quill_hidden_texts.hpp"
   COMMAND seal-config "${QUILL_SETTINGS_DIR}" "${QUILL_SERVER_PUBLIC_KEY}" "${QUILL_UPDATE_SIGNING_PUBLIC_KEY}"
           "${QUILL_GENERATED_DIR}"
   DEPENDS seal-config "${QUILL_SETTINGS_DIR}/app.json" "${QUILL_SETTINGS_DIR}/protocol.json"
-          "${QUILL_SETTINGS_DIR}/build.json" "${QUILL_SERVER_PUBLIC_KEY}" "${QUILL_UPDATE_SIGNING_PUBLIC_KEY}"
+          "${QUILL_SETTINGS_DIR}/build.json" "${QUILL_SETTINGS_DIR}/hidden.json" "${QUILL_SERVER_PUBLIC_KEY}" "${QUILL_UPDATE_SIGNING_PUBLIC_KEY}"
   COMMENT "Sealing the configuration documents"
   VERBATIM)
 
 add_library(quill_sealed STATIC "${QUILL_GENERATED_DIR}/sealed_documents.cpp")
 target_include_directories(quill_sealed PUBLIC "${QUILL_GENERATED_DIR}")
 target_link_libraries(quill_sealed PUBLIC quill_base)
-add_custom_target(quill_build_settings DEPENDS "${QUILL_GENERATED_DIR}/quill_build_settings.hpp")
+add_custom_target(quill_build_settings DEPENDS "${QUILL_GENERATED_DIR}/quill_build_settings.hpp"
+                  "${QUILL_GENERATED_DIR}/quill_hidden_texts.hpp")
 add_dependencies(quill_sealed quill_build_settings)
 
 # The core depends on the generated header and the sealed documents.

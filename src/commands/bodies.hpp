@@ -14,9 +14,19 @@ namespace quill::commands {
 CommandReply get_storage_value(const CommandContext& context, std::string name);
 CommandReply set_storage_value(const CommandContext& context, std::string name, Json value);
 
+// Persistent value store, in the user's application data folder (inline).
+CommandReply get_manager_value(const CommandContext& context, std::string name);
+CommandReply set_manager_value(const CommandContext& context, std::string name, Json value);
+
 // Launcher server.
 CommandReply server_is_alive(const CommandContext& context);
 CommandReply get_launcher_update(const CommandContext& context);
+
+// Sign-in and the catalogue.
+CommandReply try_authorize(const CommandContext& context, std::string username, std::string password);
+CommandReply try_refresh(const CommandContext& context, std::string token);
+CommandReply try_logout(const CommandContext& context, std::string token);
+CommandReply get_outputs(const CommandContext& context, std::string token);
 
 // Self-replacement with the image get_launcher_update answered.
 CommandReply reopen_with_launcher_update(const CommandContext& context, std::vector<std::uint8_t> file);

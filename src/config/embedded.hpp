@@ -1,6 +1,7 @@
 #pragma once
 // The documents sealed into the executable at build time, and their deciphering.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -22,12 +23,18 @@ std::expected<std::vector<std::uint8_t>, std::string> decipher_embedded(std::spa
                                                                          const crypto::Aes256Key& key,
                                                                          const crypto::CounterBlock& initial_block);
 
+// A hidden text: deciphered, then read as UTF-8 (each invalid sequence becomes U+FFFD).
+std::expected<std::string, std::string> reveal_text(const SealedDocument& hidden);
+
 // Generated at build time (tools/seal_config); keys and blocks are rebuilt on each call from
-// constants in the generated code.
+// constants in the generated code. The hidden texts are declared in the generated
+// quill_hidden_texts.hpp (namespace sealed::hidden).
 namespace sealed {
 SealedDocument app_config();
 SealedDocument server_key();
 SealedDocument protocol();
+// The 32-byte store constant, joined from its two halves on each call.
+std::array<std::uint8_t, 32> store_constant();
 }  // namespace sealed
 
 }  // namespace quill::config

@@ -1,6 +1,7 @@
 #pragma once
-// Files whose handling differs between systems: reading a file that may be in use, saving a
-// program, and taking over the path of a program that may still be running.
+// Files whose handling differs between systems: reading a file that may be in use, replacing a
+// file's contents safely, saving a program, and taking over the path of a program that may still
+// be running.
 
 #include <chrono>
 #include <cstdint>
@@ -28,6 +29,17 @@ IoResult<FileContents> read_file(const std::filesystem::path& path);
 // Writes `bytes` as a program file, creating it or replacing what is there; here it also gets the
 // execute permission.
 IoResult<void> save_executable(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// Whether a write waits until its bytes are on the disk.
+enum class Flush { Yes, No };
+
+// Replaces the file at `path` with `bytes` so that the path holds the old contents or the new ones
+// whole at every moment, a crash or power cut included: the bytes go to a temporary file in the
+// same folder (`path` + ".tmp"), which is flushed and then moved over `path` in one step, and the
+// folder is flushed. The file is readable and writable by its owner only. Flush::No skips both
+// flushes (for measurements only). On failure `path` is untouched and the temporary file removed.
+IoResult<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                       Flush flush = Flush::Yes);
 
 // Moves `from` to `to`, replacing whatever is at `to` in one step.
 IoResult<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);

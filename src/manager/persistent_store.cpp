@@ -1,0 +1,102 @@
+#include "manager/persistent_store.hpp"
+
+#include <ostream>
+#include <system_error>
+
+#include "common/utf8.hpp"
+#include "manager/store_document.hpp"
+#include "platform/os_error.hpp"
+
+namespace quill::manager {
+namespace {
+
+std::unexpected<std::string> fail(std::string_view prefix, const std::string& reason) {
+    return std::unexpected(std::string(prefix) + reason);
+}
+
+void report(const PersistentStore& store, std::string_view prefix, const std::string& error) {
+    if (store.diagnostics) *store.diagnostics << prefix << error << '\n' << std::flush;
+}
+
+// Existence as far as the folder lets us see: an entry whose attributes cannot be read is "unknown".
+enum class Presence { Missing, Present, Unknown };
+
+Presence presence(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return Presence::Missing;
+    return ec ? Presence::Unknown : Presence::Present;
+}
+
+// The bytes of the file, or the system's error text.
+std::expected<std::vector<std::uint8_t>, std::string> read_whole(const std::filesystem::path& path) {
+    auto contents = platform::read_file(path);
+    if (!contents) return std::unexpected(contents.error().message);
+    if (contents->stopped_by) return std::unexpected(contents->stopped_by->message);
+    return std::move(contents->bytes);
+}
+
+}  // namespace
+
+std::expected<Json, std::string> get_value(const PersistentStore& store, std::string_view name) {
+    if (!store.folder) return fail("dont found app dir ", store.folder.error().message);
+    const auto path = *store.folder / kStoreFileName;
+    if (presence(path) != Presence::Present) return Json(nullptr);
+
+    auto file = read_whole(path);
+    if (!file) return fail("fail read file ", file.error());
+    auto plaintext = open_store(*file, store.key_source);
+    if (!plaintext) return std::unexpected(plaintext.error());
+    if (auto bad = utf8_error(*plaintext)) return fail("fail convert decrypted data ", *bad);
+
+    auto document = read_store_document(*plaintext);
+    if (!document) {
+        report(store, "fail parse json ", document.error());
+        document = StoreDocument::object();
+        auto text = write_store_document(*document);
+        if (!text) return fail("fail serialize json ", text.error());
+        auto sealed = seal_store(*text, store.key_source);
+        if (!sealed) return std::unexpected(sealed.error());
+        if (auto written = platform::replace_file_atomically(path, *sealed, store.flush); !written) {
+            return fail("fail write json ", written.error().message);
+        }
+    }
+    const auto member = document->find(name);
+    if (member == document->end()) return Json(nullptr);
+    return Json(*member);
+}
+
+std::expected<void, std::string> set_value(const PersistentStore& store, const std::string& name, const Json& value) {
+    if (!store.folder) return fail("not found app dir ", store.folder.error().message);
+    std::error_code ec;
+    std::filesystem::create_directories(*store.folder, ec);
+    if (ec) return fail("not created dir ", platform::os_error_text(ec.value()));
+    const auto path = *store.folder / kStoreFileName;
+
+    StoreDocument document = StoreDocument::object();
+    if (presence(path) != Presence::Missing) {
+        auto file = read_whole(path);
+        if (!file) return fail("fail read file: ", file.error());
+        auto plaintext = open_store(*file, store.key_source);
+        if (!plaintext) return std::unexpected(plaintext.error());
+        if (auto bad = utf8_error(*plaintext)) return fail("fail convert to str: ", *bad);
+        auto read = read_store_document(*plaintext);
+        if (read) {
+            document = std::move(*read);
+        } else {
+            report(store, "fail parse: ", read.error());
+        }
+    }
+
+    document[name] = StoreDocument(value);
+    auto text = write_store_document(document);
+    if (!text) return fail("fail serialize json ", text.error());
+    auto sealed = seal_store(*text, store.key_source);
+    if (!sealed) return std::unexpected(sealed.error());
+    if (auto written = platform::replace_file_atomically(path, *sealed, store.flush); !written) {
+        return fail("fail write file ", written.error().message);
+    }
+    return {};
+}
+
+}  // namespace quill::manager

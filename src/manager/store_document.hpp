@@ -1,0 +1,23 @@
+#pragma once
+// The persistent store's plaintext: one JSON object, members in ascending byte order of their
+// names at every depth, indented by two blanks, non-ASCII characters written as they are.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quill::manager {
+
+// Objects are std::map based: members are kept in byte order of their names, nested ones too.
+using StoreDocument = nlohmann::json;
+
+// The document's text. Fails with the writer's description (a text that is not UTF-8).
+std::expected<std::string, std::string> write_store_document(const StoreDocument& document);
+
+// The text as a JSON object. Fails with the parser's description, or when the value is not an
+// object.
+std::expected<StoreDocument, std::string> read_store_document(std::string_view text);
+
+}  // namespace quill::manager
