@@ -1,0 +1,24 @@
+#include <iostream>
+
+#include "commands/bodies.hpp"
+#include "packet/impl/auth.hpp"
+
+namespace quill::commands {
+
+CommandReply try_authorize(const CommandContext&, std::string username, std::string password) {
+    auto profile = packet::try_authorize(stream::make_stream(), username, password);
+    if (!profile) return std::unexpected(profile.error().message);
+    return packet::to_json(*profile);
+}
+
+CommandReply try_refresh(const CommandContext&, std::string token) {
+    auto profile = packet::try_refresh(stream::make_stream(), token);
+    if (!profile) return std::unexpected(profile.error().message);
+    return packet::to_json(*profile);
+}
+
+CommandReply try_logout(const CommandContext&, std::string token) {
+    return Json(packet::try_logout(stream::make_stream(), token, std::cerr));
+}
+
+}  // namespace quill::commands

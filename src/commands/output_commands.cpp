@@ -1,0 +1,13 @@
+#include <iostream>
+
+#include "commands/bodies.hpp"
+#include "packet/impl/output.hpp"
+
+namespace quill::commands {
+
+CommandReply get_outputs(const CommandContext&, std::string token) {
+    // Never a failure: the interface shows an empty catalogue.
+    return packet::to_json(packet::get_outputs(stream::make_stream(), token, std::cerr));
+}
+
+}  // namespace quill::commands

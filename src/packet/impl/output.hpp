@@ -1,0 +1,24 @@
+#pragma once
+// The catalogue of builds offered to a signed-in player.
+
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "common/io_error.hpp"
+#include "packet/impl/output_records.hpp"
+#include "stream/connection.hpp"
+
+namespace quill::packet {
+
+inline constexpr std::size_t kMaxCatalogueToken = 255;
+
+// Outputs: access token, then the catalogue reply. Any failure fails the whole catalogue.
+IoResult<std::vector<Output>> fetch_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token);
+
+// The catalogue, or an empty one on any failure, whose text goes to `errors` as one line.
+std::vector<Output> get_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token,
+                                std::ostream& errors);
+
+}  // namespace quill::packet
