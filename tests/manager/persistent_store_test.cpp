@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "manager/persistent_store.hpp"
+#include "manager/store_fixture.hpp"
+
+using namespace quill;
+using quill::test::read_bytes;
+using quill::test::StoreTest;
+using quill::test::write_text;
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned mode_of(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+// Both commands' failure on the same file, and the file unchanged by either.
+void expect_both_fail(const manager::PersistentStore& store, const fs::path& file, const std::string& expected) {
+    const auto before = read_bytes(file);
+    auto got = manager::get_value(store, "name");
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), expected);
+    auto set = manager::set_value(store, "name", 1);
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error(), expected);
+    EXPECT_EQ(read_bytes(file), before);
+}
+
+TEST_F(StoreTest, PlaintextIsSortedAtEveryDepthIndentedAndUnescaped) {
+    const auto s = store();
+    ASSERT_TRUE(manager::set_value(s, "zeta", Json::parse(R"({"b":[1,{"y":true,"x":null}],"a":"ключ ✓","d":[],"c":{}})")));
+    ASSERT_TRUE(manager::set_value(s, "éclair", -2));
+    ASSERT_TRUE(manager::set_value(s, "beta", "x\"\n"));
+    ASSERT_TRUE(manager::set_value(s, "Alpha", 1.5));
+    const std::string expected =
+        "{\n"
+        "  \"Alpha\": 1.5,\n"
+        "  \"beta\": \"x\\\"\\n\",\n"
+        "  \"zeta\": {\n"
+        "    \"a\": \"ключ ✓\",\n"
+        "    \"b\": [\n"
+        "      1,\n"
+        "      {\n"
+        "        \"x\": null,\n"
+        "        \"y\": true\n"
+        "      }\n"
+        "    ],\n"
+        "    \"c\": {},\n"
+        "    \"d\": []\n"
+        "  },\n"
+        "  \"éclair\": -2\n"
+        "}";
+    EXPECT_EQ(plaintext(), expected);
+    EXPECT_EQ(read_bytes(store_file()).size(), 12 + expected.size() + 16);
+    // What comes back keeps the stored (sorted) order.
+    EXPECT_EQ(manager::get_value(s, "zeta")->dump(), R"({"a":"ключ ✓","b":[1,{"x":null,"y":true}],"c":{},"d":[]})");
+}
+
+TEST_F(StoreTest, FirstRunReadsNullAndCreatesNothingThenTheFirstSetCreatesAnOwnerOnlyFile) {
+    const auto s = store();
+    EXPECT_EQ(manager::get_value(s, "accounts").value(), Json(nullptr));
+    EXPECT_FALSE(fs::exists(folder()));
+    ASSERT_TRUE(manager::set_value(s, "k", 1));
+    const std::string text = "{\n  \"k\": 1\n}";
+    EXPECT_EQ(plaintext(), text);
+    EXPECT_EQ(fs::file_size(store_file()), 12 + text.size() + 16);
+    EXPECT_EQ(mode_of(store_file()), 0600u);
+    EXPECT_EQ(diagnostics_.str(), "");
+}
+
+TEST_F(StoreTest, AnExistingLooserFileBecomesOwnerOnlyOnTheNextSet) {
+    const auto s = store();
+    ASSERT_TRUE(manager::set_value(s, "k", 1));
+    ASSERT_EQ(::chmod(store_file().c_str(), 0644), 0);
+    write_text(store_file().string() + ".tmp", "left over from a crash");
+    ::chmod((store_file().string() + ".tmp").c_str(), 0666);
+    ASSERT_TRUE(manager::set_value(s, "k", 2));
+    EXPECT_EQ(mode_of(store_file()), 0600u);
+    EXPECT_FALSE(fs::exists(store_file().string() + ".tmp"));
+    EXPECT_EQ(manager::get_value(s, "k").value(), Json(2));
+}
+
+TEST_F(StoreTest, SetReplacesStoresNullAndComparesNamesExactly) {
+    const auto s = store();
+    const struct {
+        std::string name;
+        Json value;
+    } writes[]{
+        {"account", Json::parse(R"({"login":"a"})")},
+        {"Account", 7},
+        {"account", Json::parse(R"({"login":"b"})")},
+        {"cleared", "x"},
+        {"cleared", nullptr},
+    };
+    for (const auto& w : writes) ASSERT_TRUE(manager::set_value(s, w.name, w.value)) << w.name;
+    const std::pair<std::string, Json> reads[]{
+        {"account", Json::parse(R"({"login":"b"})")},
+        {"Account", 7},
+        {"ACCOUNT", nullptr},
+        {"cleared", nullptr},
+        {"never", nullptr},
+    };
+    for (const auto& [name, value] : reads) EXPECT_EQ(manager::get_value(s, name).value(), value) << name;
+    EXPECT_EQ(plaintext(), "{\n  \"Account\": 7,\n  \"account\": {\n    \"login\": \"b\"\n  },\n  \"cleared\": null\n}");
+}
+
+TEST_F(StoreTest, EveryWriteTakesAFreshNonce) {
+    const auto s = store();
+    ASSERT_TRUE(manager::set_value(s, "k", "same"));
+    const auto first = read_bytes(store_file());
+    ASSERT_TRUE(manager::set_value(s, "k", "same"));
+    const auto second = read_bytes(store_file());
+    EXPECT_NE(std::vector(first.begin(), first.begin() + 12), std::vector(second.begin(), second.begin() + 12));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(manager::open_store(first, key_source()), manager::open_store(second, key_source()));
+    EXPECT_TRUE(manager::open_store(first, key_source()));
+}
+
+TEST_F(StoreTest, DamagedFilesFailBothCommandsAndStayAsTheyWere) {
+    ASSERT_TRUE(manager::set_value(store(), "k", "value"));
+    const auto good = read_bytes(store_file());
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+    } cases[]{
+        {"10 bytes", {good.begin(), good.begin() + 10}, "data is bad"},
+        {"empty", {}, "data is bad"},
+        {"20 bytes", {good.begin(), good.begin() + 20}, "fail decrypt Error"},
+        {"28 bytes", {good.begin(), good.begin() + 28}, "fail decrypt Error"},
+        {"nonce byte", [&] { auto b = good; b[3] ^= 0x40; return b; }(), "fail decrypt Error"},
+        {"ciphertext byte", [&] { auto b = good; b[14] ^= 0x01; return b; }(), "fail decrypt Error"},
+        {"tag byte", [&] { auto b = good; b.back() ^= 0x80; return b; }(), "fail decrypt Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(store_file(), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        expect_both_fail(store(), store_file(), c.error);
+    }
+}
+
+TEST_F(StoreTest, AFileOfAnotherKeyFailsBothCommandsAndIsNeverOverwritten) {
+    ASSERT_TRUE(manager::set_value(store(), "k", "value"));
+    auto other_constant = store();
+    other_constant.key_source.constant[31] ^= 0x01;
+    auto other_machine = store();
+    other_machine.key_source.machine.file = root_ / "other-machine-id";
+    write_text(other_machine.key_source.machine.file, "4f6c1e0a9b2d4c7e8f1a2b3c4d5e6f71\n");
+    for (const auto* s : {&other_constant, &other_machine}) expect_both_fail(*s, store_file(), "fail decrypt Error");
+    EXPECT_EQ(manager::get_value(store(), "k").value(), Json("value"));
+}
+
+TEST_F(StoreTest, APlaintextThatIsNotAnObjectIsReportedAndReplaced) {
+    seal_as_file("[]");
+    EXPECT_EQ(manager::get_value(store(), "k").value(), Json(nullptr));
+    EXPECT_TRUE(diagnostics_.str().starts_with("fail parse json ")) << diagnostics_.str();
+    EXPECT_TRUE(diagnostics_.str().ends_with("\n"));
+    EXPECT_EQ(plaintext(), "{}");
+    EXPECT_EQ(mode_of(store_file()), 0600u);
+
+    diagnostics_.str("");
+    seal_as_file("[]");
+    ASSERT_TRUE(manager::set_value(store(), "k", Json::array({1})));
+    EXPECT_TRUE(diagnostics_.str().starts_with("fail parse: ")) << diagnostics_.str();
+    EXPECT_EQ(plaintext(), "{\n  \"k\": [\n    1\n  ]\n}");
+
+    diagnostics_.str("");
+    seal_as_file("{\"broken\": ");
+    EXPECT_EQ(manager::get_value(store(), "broken").value(), Json(nullptr));
+    EXPECT_TRUE(diagnostics_.str().starts_with("fail parse json ")) << diagnostics_.str();
+}
+
+TEST_F(StoreTest, DecryptedBytesThatAreNotUtf8FailWithTheirOwnTexts) {
+    seal_as_file("{\"k\": \"\xC3\x28\"}");
+    const auto before = read_bytes(store_file());
+    auto got = manager::get_value(store(), "k");
+    ASSERT_FALSE(got);
+    EXPECT_TRUE(got.error().starts_with("fail convert decrypted data invalid utf-8")) << got.error();
+    auto set = manager::set_value(store(), "k", 1);
+    ASSERT_FALSE(set);
+    EXPECT_TRUE(set.error().starts_with("fail convert to str: invalid utf-8")) << set.error();
+    EXPECT_EQ(read_bytes(store_file()), before);
+}
+
+TEST_F(StoreTest, MachineValueFailuresUseTheirPrefixes) {
+    ASSERT_TRUE(manager::set_value(store(), "k", 1));
+    fs::create_directory(root_ / "a-folder");
+    const struct {
+        fs::path source;
+        std::string error;
+    } cases[]{
+        {root_ / "missing", "don't open regedit No such file or directory (os error 2)"},
+        {root_ / "a-folder", "don't read cryptography Is a directory (os error 21)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto s = store();
+        s.key_source.machine.file = c.source;
+        expect_both_fail(s, store_file(), c.error);
+        // With no file yet, the first set fails the same way and writes nothing.
+        auto fresh = s;
+        fresh.folder = root_ / "fresh";
+        auto set = manager::set_value(fresh, "k", 1);
+        ASSERT_FALSE(set);
+        EXPECT_EQ(set.error(), c.error);
+        EXPECT_FALSE(fs::exists(root_ / "fresh" / manager::kStoreFileName));
+    }
+}
+
+TEST_F(StoreTest, TheMachineValueIsTheFilesLineWithoutItsLineEnd) {
+    const struct {
+        std::string contents;
+        bool same_key;
+    } cases[]{
+        {"4f6c1e0a9b2d4c7e8f1a2b3c4d5e6f70", true},
+        {"4f6c1e0a9b2d4c7e8f1a2b3c4d5e6f70\r\n", true},
+        {std::string("4f6c1e0a9b2d4c7e8f1a2b3c4d5e6f70\0\0", 34), true},
+        {"4f6c1e0a9b2d4c7e8f1a2b3c4d5e6f71\n", false},
+        {" 4f6c1e0a9b2d4c7e8f1a2b3c4d5e6f70\n", false},
+    };
+    const auto reference = manager::derive_store_key(key_source());
+    ASSERT_TRUE(reference) << reference.error();
+    for (const auto& c : cases) {
+        auto source = key_source();
+        source.machine.file = root_ / "variant";
+        write_text(source.machine.file, c.contents);
+        auto key = manager::derive_store_key(source);
+        ASSERT_TRUE(key) << key.error();
+        EXPECT_EQ(*key == *reference, c.same_key) << c.contents;
+    }
+}
+
+TEST_F(StoreTest, FolderAndWriteFailuresUseTheirPrefixes) {
+    auto no_folder = store();
+    no_folder.folder = std::unexpected(IoError{IoErrorKind::NotConnected, "no home"});
+    EXPECT_EQ(manager::get_value(no_folder, "k").error(), "dont found app dir no home");
+    EXPECT_EQ(manager::set_value(no_folder, "k", 1).error(), "not found app dir no home");
+
+    write_text(root_ / "plain-file", "");
+    auto under_a_file = store();
+    under_a_file.folder = root_ / "plain-file" / "app";
+    auto created = manager::set_value(under_a_file, "k", 1);
+    ASSERT_FALSE(created);
+    EXPECT_TRUE(created.error().starts_with("not created dir ")) << created.error();
+    EXPECT_TRUE(created.error().ends_with(")")) << created.error();
+
+    // A folder where the temporary file would go makes every write fail (also for root).
+    ASSERT_TRUE(manager::set_value(store(), "k", 1));
+    const auto before = read_bytes(store_file());
+    fs::create_directory(store_file().string() + ".tmp");
+    EXPECT_EQ(manager::set_value(store(), "k", 2).error(), "fail write file Is a directory (os error 21)");
+    EXPECT_EQ(read_bytes(store_file()), before);
+    seal_as_file("[]");
+    const auto not_an_object = read_bytes(store_file());
+    EXPECT_EQ(manager::get_value(store(), "k").error(), "fail write json Is a directory (os error 21)");
+    EXPECT_EQ(read_bytes(store_file()), not_an_object);
+}
+
+TEST_F(StoreTest, AStoreFileThatCannotBeReadFailsWithTheSystemsText) {
+    fs::create_directories(store_file());  // a folder where the file should be
+    EXPECT_EQ(manager::get_value(store(), "k").error(), "fail read file Is a directory (os error 21)");
+    EXPECT_EQ(manager::set_value(store(), "k", 1).error(), "fail read file: Is a directory (os error 21)");
+}
+
+}  // namespace
