@@ -1,7 +1,8 @@
 import { Navigate, Outlet, Route, Routes } from "react-router";
 import { WindowFrame } from "../frame/WindowFrame";
 import { StartScreen } from "../screens/start/StartScreen";
-import { SignInPlaceholder } from "../screens/placeholders/SignInPlaceholder";
+import { SignInScreen } from "../screens/signin/SignInScreen";
+import { AccountSwitchScreen } from "../screens/change/AccountSwitchScreen";
 import { PlaceholderScreen } from "../screens/placeholders/PlaceholderScreen";
 import { paths } from "./paths";
 
@@ -19,8 +20,8 @@ export function AppRoutes() {
     <Routes>
       <Route element={<FramedLayout />}>
         <Route path={paths.start} element={<StartScreen />} />
-        <Route path={paths.login} element={<SignInPlaceholder />} />
-        <Route path={paths.change} element={<PlaceholderScreen name="change" />} />
+        <Route path={paths.login} element={<SignInScreen />} />
+        <Route path={paths.change} element={<AccountSwitchScreen />} />
         <Route path={paths.launcher} element={<PlaceholderScreen name="launcher" />} />
         <Route path="*" element={<Navigate to={paths.start} replace />} />
       </Route>

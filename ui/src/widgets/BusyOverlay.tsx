@@ -1,34 +1,16 @@
-import { useEffect, useState } from "react";
-import { createPortal } from "react-dom";
 import { Logo } from "./Logo";
-import { blockPageExcept } from "./blockPage";
+import { ModalLayer } from "./ModalLayer";
 import "./BusyOverlay.css";
 
 type Props = { open: boolean };
 
-/** A modal layer over the whole window, title bar included, with the pulsing logo. */
+/** Blocks the whole window while a flow runs, with the growing logo. */
 export function BusyOverlay({ open }: Props) {
-  const [layer, setLayer] = useState<HTMLDivElement | null>(null);
-
-  useEffect(() => {
-    if (!open) return undefined;
-    const host = document.createElement("div");
-    host.className = "busy-overlay-host";
-    document.body.appendChild(host);
-    const unblock = blockPageExcept(host);
-    setLayer(host);
-    return () => {
-      unblock();
-      host.remove();
-      setLayer(null);
-    };
-  }, [open]);
-
-  if (!open || !layer) return null;
-  return createPortal(
-    <div className="busy-overlay" role="progressbar" aria-busy="true" aria-label="Загрузка">
-      <Logo className="busy-overlay__logo" />
-    </div>,
-    layer,
+  return (
+    <ModalLayer open={open}>
+      <div className="busy-overlay" role="progressbar" aria-busy="true" aria-label="Загрузка">
+        <Logo className="busy-overlay__logo" />
+      </div>
+    </ModalLayer>
   );
 }

@@ -1,6 +1,7 @@
 import type { ComponentType } from "react";
 import { openDiscord, openVk, openWebsite, openYtube } from "../native";
 import { reportFailure } from "../lib/reportFailure";
+import { Button } from "./Button";
 import { DiscordIcon, GlobeIcon, VkIcon, YouTubeIcon, type IconProps } from "./icons";
 import "./LinkButtons.css";
 
@@ -20,15 +21,15 @@ export function LinkButtons({ className }: Props) {
   return (
     <div className={className ? `link-buttons ${className}` : "link-buttons"}>
       {links.map(({ label, Icon, open }) => (
-        <button
+        <Button
           key={label}
-          type="button"
-          className="icon-button link-buttons__button"
+          variant="bare"
+          className="link-buttons__button"
           aria-label={label}
           onClick={() => void open().catch(reportFailure(`Opening the ${label} link`))}
         >
           <Icon size={20} />
-        </button>
+        </Button>
       ))}
     </div>
   );

@@ -1,10 +1,11 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { answer, installFakeBridge } from "../test/fakeBridge";
 import { BusyOverlay } from "./BusyOverlay";
 import { Checkbox } from "./Checkbox";
 import { LinkButtons } from "./LinkButtons";
+import { ModalLayer } from "./ModalLayer";
 import { PasswordField } from "./PasswordField";
 
 describe("LinkButtons", () => {
@@ -56,6 +57,37 @@ describe("BusyOverlay", () => {
     expect(button.closest("[inert]")).not.toBeNull();
     rerender(<Two first={false} second={false} />);
     expect(button.closest("[inert]")).toBeNull();
+  });
+});
+
+describe("ModalLayer", () => {
+  function Dialog({ onDismiss }: { onDismiss?: () => void }) {
+    return (
+      <>
+        <button type="button">Войти</button>
+        <ModalLayer open {...(onDismiss ? { onDismiss } : {})}>
+          <div role="dialog">Выберите путь</div>
+        </ModalLayer>
+      </>
+    );
+  }
+
+  it("closes by Escape or a press beside its content, not by a press inside", () => {
+    const dismissed = vi.fn();
+    render(<Dialog onDismiss={dismissed} />);
+    fireEvent.mouseDown(screen.getByRole("dialog"));
+    expect(dismissed).not.toHaveBeenCalled();
+    fireEvent.mouseDown(screen.getByRole("dialog").parentElement as HTMLElement);
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(dismissed).toHaveBeenCalledTimes(2);
+  });
+
+  it("without a dismiss handler stays open and keeps the page inert", () => {
+    render(<Dialog />);
+    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.mouseDown(screen.getByRole("dialog").parentElement as HTMLElement);
+    expect(screen.getByRole("dialog")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Войти" }).closest("[inert]")).not.toBeNull();
   });
 });
 

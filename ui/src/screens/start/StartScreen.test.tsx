@@ -97,6 +97,8 @@ describe("StartScreen", () => {
     await advance(1);
     expect(shownScreen()).toHaveAttribute("data-screen", "login");
     expect(shownScreen()).toHaveAttribute("data-bootstrap", "true");
-    expect(bridge.commandNames()).toEqual(["server_is_alive", "get_launcher_update"]);
+    // Sign-in reads its stored values; nothing of the start sequence runs again.
+    const startCalls = bridge.commandNames().filter((name) => name !== "get_manager_value");
+    expect(startCalls).toEqual(["server_is_alive", "get_launcher_update"]);
   });
 });

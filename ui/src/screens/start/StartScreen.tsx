@@ -1,6 +1,7 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { useGoToLogin } from "../../app/useGoToLogin";
-import { reportFailure } from "../../lib/reportFailure";
+import { useState } from "react";
+import { useRouteMoves } from "../../app/useRouteMoves";
+import { guardView } from "../../flows/screenFlow";
+import { useScreenFlow } from "../../flows/useScreenFlow";
 import { ErrorBanner } from "../../widgets/ErrorBanner";
 import { Logo } from "../../widgets/Logo";
 import { runStartSequence } from "./startSequence";
@@ -12,25 +13,22 @@ type Phase = { kind: "status"; text: string } | { kind: "failed" };
 /** Route "/": connection check and launcher update before sign-in. */
 export function StartScreen() {
   const [phase, setPhase] = useState<Phase>({ kind: "status", text: startTexts.checkingConnection });
-  const goToLogin = useGoToLogin();
-  const goToLoginRef = useRef(goToLogin);
-  useLayoutEffect(() => {
-    goToLoginRef.current = goToLogin;
-  });
+  const moves = useRouteMoves();
 
   // Runs once per entry; leaving the screen stops it between steps.
-  useEffect(() => {
-    const controller = new AbortController();
+  useScreenFlow("The start sequence", (signal) =>
     runStartSequence(
-      {
-        showStatus: (text) => setPhase({ kind: "status", text }),
-        showFailure: () => setPhase({ kind: "failed" }),
-        goToLogin: () => goToLoginRef.current(true),
-      },
-      controller.signal,
-    ).catch(reportFailure("The start sequence"));
-    return () => controller.abort();
-  }, []);
+      guardView(
+        {
+          showStatus: (text: string) => setPhase({ kind: "status", text }),
+          showFailure: () => setPhase({ kind: "failed" }),
+          goToLogin: () => moves.toLogin(true),
+        },
+        signal,
+      ),
+      signal,
+    ),
+  );
 
   return (
     <div className="start-screen" data-screen="start">

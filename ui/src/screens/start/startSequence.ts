@@ -1,5 +1,5 @@
 import { getLauncherUpdate, reopenWithLauncherUpdate, serverIsAlive } from "../../native";
-import { pause } from "../../lib/pause";
+import { wait as realWait, type Wait } from "../../flows/screenFlow";
 import { startTexts } from "./texts";
 
 /** Each step is held on screen this long so the player can read it. */
@@ -12,18 +12,36 @@ export type StartSequenceView = {
   goToLogin(): void;
 };
 
+export type StartSequenceDeps = {
+  commands: {
+    serverIsAlive: typeof serverIsAlive;
+    getLauncherUpdate: typeof getLauncherUpdate;
+    reopenWithLauncherUpdate: typeof reopenWithLauncherUpdate;
+  };
+  wait: Wait;
+};
+
+export const startSequenceDeps: StartSequenceDeps = {
+  commands: { serverIsAlive, getLauncherUpdate, reopenWithLauncherUpdate },
+  wait: realWait,
+};
+
 /**
  * Checks the connection and the launcher's own update, then hands over to
  * sign-in. Stops between steps once `signal` aborts (the screen was left).
  * A failure of the update steps is not expected (the native side answers
  * an empty list instead) and ends the sequence where it is.
  */
-export async function runStartSequence(view: StartSequenceView, signal: AbortSignal): Promise<void> {
+export async function runStartSequence(
+  view: StartSequenceView,
+  signal: AbortSignal,
+  { commands, wait }: StartSequenceDeps = startSequenceDeps,
+): Promise<void> {
   view.showStatus(startTexts.checkingConnection);
-  if (!(await pause(STEP_WAIT_MS, signal))) return;
+  if (!(await wait(STEP_WAIT_MS, signal))) return;
 
   try {
-    await serverIsAlive();
+    await commands.serverIsAlive();
   } catch {
     // Whatever the reason, the player sees one fixed message and has to restart.
     if (!signal.aborted) view.showFailure();
@@ -32,19 +50,19 @@ export async function runStartSequence(view: StartSequenceView, signal: AbortSig
   if (signal.aborted) return;
 
   view.showStatus(startTexts.checkingUpdates);
-  if (!(await pause(STEP_WAIT_MS, signal))) return;
-  const update = await getLauncherUpdate();
+  if (!(await wait(STEP_WAIT_MS, signal))) return;
+  const update = await commands.getLauncherUpdate();
   if (signal.aborted) return;
 
   if (update.length > 0) {
     view.showStatus(startTexts.installingUpdate);
-    if (!(await pause(STEP_WAIT_MS, signal))) return;
+    if (!(await wait(STEP_WAIT_MS, signal))) return;
     // Normally the process ends here; when the new launcher could not be
     // started the command answers and this launcher carries on.
-    await reopenWithLauncherUpdate(update);
+    await commands.reopenWithLauncherUpdate(update);
     if (signal.aborted) return;
   }
 
-  if (!(await pause(STEP_WAIT_MS, signal))) return;
+  if (!(await wait(STEP_WAIT_MS, signal))) return;
   view.goToLogin();
 }

@@ -1,0 +1,238 @@
+import { fireEvent, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { answer, fail, installFakeBridge, type FakeCommand, type FakeStoreContents } from "../../test/fakeBridge";
+import { outputOf, profileOf, savedOf } from "../../test/records";
+import { advance, renderRoute, settle } from "../../test/renderRoute";
+
+const ann = profileOf("Anna");
+const WRONG = "Неверный логин или пароль";
+
+function open(options: { bootstrap?: boolean; commands?: Record<string, FakeCommand>; stores?: FakeStoreContents } = {}) {
+  const bridge = installFakeBridge({ get_outputs: answer([]), ...options.commands }, options.stores);
+  const route = renderRoute("/login", { bootstrap: options.bootstrap ?? false });
+  return { bridge, ...route };
+}
+
+const loginField = () => screen.getByLabelText<HTMLInputElement>("Логин:");
+const passwordField = () => screen.getByLabelText<HTMLInputElement>("Пароль:");
+const submitButton = () => screen.getByRole("button", { name: "Войти" });
+const overlayOpen = () => screen.queryByRole("progressbar") !== null;
+
+function type(login: string, password: string) {
+  fireEvent.change(loginField(), { target: { value: login } });
+  fireEvent.change(passwordField(), { target: { value: password } });
+}
+
+/** Types, presses "Войти" and lets the 1 s wait pass. */
+async function signInAs(login: string, password: string) {
+  type(login, password);
+  fireEvent.click(submitButton());
+  await advance(1000);
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("SignInScreen form", () => {
+  it.each([
+    ["abc", "abcd", false],
+    ["abcd", "abc", false],
+    ["abcd", "abcd", true],
+    ["developer", "quillstone", true],
+  ])("login %j and password %j: Войти enabled %s", async (login, password, enabled) => {
+    const { bridge } = open();
+    await settle(bridge);
+    type(login, password);
+    expect(submitButton().hasAttribute("disabled")).toBe(!enabled);
+  });
+
+  it.each([
+    ["Запомнить пароль", "keep_password"],
+    ["Автоматическое подключение", "auto_login"],
+  ])("%s stores its state under %s as it changes", async (label, name) => {
+    const { bridge } = open();
+    await settle(bridge);
+    fireEvent.click(screen.getByRole("checkbox", { name: label }));
+    await settle(bridge);
+    expect(bridge.persistent.get(name)).toBe(true);
+    fireEvent.click(screen.getByRole("checkbox", { name: label }));
+    await settle(bridge);
+    expect(bridge.persistent.get(name)).toBe(false);
+  });
+
+  it("clearing Запомнить пароль keeps last_pass, and the next entry no longer fills it in", async () => {
+    const { bridge } = open({ stores: { persistent: { keep_password: true, last_pass: "old-pass" } } });
+    await settle(bridge);
+    expect(passwordField().value).toBe("old-pass");
+    fireEvent.click(screen.getByRole("checkbox", { name: "Запомнить пароль" }));
+    await settle(bridge);
+    expect(bridge.persistent.snapshot()).toEqual({ keep_password: false, last_pass: "old-pass" });
+  });
+});
+
+describe("signIn", () => {
+  it("holds the overlay 1 s, then signs in, remembers the account and goes to the launcher", async () => {
+    const { bridge, screenName } = open({
+      commands: { try_authorize: answer(ann), get_outputs: answer([outputOf("a"), outputOf("b", true)]) },
+      stores: { persistent: { keep_password: true, accounts: [savedOf("Bob")] } },
+    });
+    await settle(bridge);
+    type("Anna", "secret-1");
+    fireEvent.click(submitButton());
+    await advance(999);
+    expect(overlayOpen()).toBe(true);
+    expect(bridge.commandNames()).not.toContain("try_authorize");
+    await advance(1);
+
+    expect(screenName()).toBe("launcher");
+    expect(overlayOpen()).toBe(false);
+    const flow = bridge.calls.slice(bridge.commandNames().indexOf("try_authorize"));
+    expect(flow.map(({ command, args }) => [command, args?.name ?? args])).toEqual([
+      ["try_authorize", { username: "Anna", password: "secret-1" }],
+      ["set_manager_value", "last_pass"],
+      ["get_manager_value", "accounts"],
+      ["set_manager_value", "accounts"],
+      ["set_manager_value", "current_account"],
+      ["set_storage_value", "session_account"],
+      ["get_outputs", { token: ann.token }],
+      ["set_storage_value", "outputs"],
+      ["set_manager_value", "selected_client"],
+    ]);
+    expect(bridge.persistent.snapshot()).toEqual({
+      keep_password: true,
+      last_pass: "secret-1",
+      accounts: [savedOf("Bob"), { uuid: ann.uuid, login: "Anna", refresh: ann.refresh }],
+      current_account: ann.uuid,
+      selected_client: "b",
+    });
+    expect(bridge.session.snapshot()).toEqual({ session_account: ann, outputs: [outputOf("a"), outputOf("b", true)] });
+  });
+
+  it("without Запомнить пароль remembers nothing of the account", async () => {
+    const { bridge, screenName } = open({
+      commands: { try_authorize: answer(ann) },
+      stores: { persistent: { accounts: [savedOf("Bob")], current_account: "uuid-Bob", last_pass: "bob-pass" } },
+    });
+    await settle(bridge);
+    await signInAs("Anna", "secret-1");
+    expect(screenName()).toBe("launcher");
+    expect(bridge.writes("persistent")).toEqual([]);
+    expect(bridge.session.get("session_account")).toEqual(ann);
+  });
+
+  it("a second sign-in of the same account moves it to the end with the newer refresh token", async () => {
+    const { bridge } = open({
+      commands: { try_authorize: answer(profileOf("Anna", "refresh-new")) },
+      stores: { persistent: { keep_password: true, accounts: [savedOf("Anna", "refresh-old"), savedOf("Bob")] } },
+    });
+    await settle(bridge);
+    await signInAs("Anna", "secret-1");
+    expect(bridge.persistent.get("accounts")).toEqual([savedOf("Bob"), savedOf("Anna", "refresh-new")]);
+  });
+
+  it.each([
+    ["the first build marked main", [outputOf("a"), outputOf("b", true), outputOf("c", true)], "b"],
+    ["the old choice when none is main", [outputOf("a"), outputOf("b")], "old"],
+    ["the old choice when there are no builds", [], "old"],
+  ])("selects %s", async (_case, outputs, selected) => {
+    const { bridge } = open({
+      commands: { try_authorize: answer(ann), get_outputs: answer(outputs) },
+      stores: { persistent: { selected_client: "old" } },
+    });
+    await settle(bridge);
+    await signInAs("Anna", "secret-1");
+    expect(bridge.persistent.get("selected_client")).toBe(selected);
+    expect(bridge.session.get("outputs")).toEqual(outputs);
+  });
+
+  it.each([
+    ["a wrong password", { try_authorize: fail(WRONG) }, WRONG],
+    ["a failed store write", { try_authorize: answer(ann), set_storage_value: fail("store unavailable") }, "store unavailable"],
+  ])("%s shows its text, empties the password and closes the overlay", async (_case, commands, text) => {
+    const { bridge, screenName } = open({ commands });
+    await settle(bridge);
+    await signInAs("Anna", "secret-1");
+
+    expect(screen.getByRole("alert")).toHaveTextContent(`Ошибка!${text}`);
+    expect(passwordField().value).toBe("");
+    expect(loginField().value).toBe("Anna");
+    expect(overlayOpen()).toBe(false);
+    expect(submitButton().closest("[inert]")).toBeNull();
+    expect(screenName()).toBe("login");
+
+    await advance(3999);
+    expect(screen.queryByRole("alert")).not.toBeNull();
+    await advance(1);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
+
+describe("on entry", () => {
+  const remembered = { accounts: [savedOf("Bob"), savedOf("Anna")], current_account: "uuid-Anna" };
+
+  it.each([
+    [true, true, true],
+    [true, false, false],
+    [false, true, false],
+  ])("bootstrap %s with auto_login %s resumes by itself: %s", async (bootstrap, autoLogin, resumes) => {
+    const { bridge, screenName } = open({
+      bootstrap,
+      commands: { try_refresh: answer(profileOf("Anna", "refresh-2")) },
+      stores: { persistent: { ...remembered, auto_login: autoLogin, keep_password: true, last_pass: "kept" } },
+    });
+    await settle(bridge);
+    expect(loginField().value).toBe("Anna");
+    expect(overlayOpen()).toBe(resumes);
+    // A resume does not fill in the kept password; the form does.
+    expect(passwordField().value).toBe(resumes ? "" : "kept");
+    await advance(1000);
+
+    if (!resumes) {
+      expect(bridge.commandNames()).not.toContain("try_refresh");
+      expect(screenName()).toBe("login");
+      return;
+    }
+    expect(bridge.calls.find((call) => call.command === "try_refresh")?.args).toEqual({ token: "refresh-Anna" });
+    expect(screenName()).toBe("launcher");
+    // The entry keeps its place and login, takes the new refresh token; nothing else is touched.
+    expect(bridge.persistent.get("accounts")).toEqual([savedOf("Bob"), savedOf("Anna", "refresh-2")]);
+    expect(bridge.writes("persistent")).toEqual(["accounts"]);
+    expect(bridge.session.get("session_account")).toEqual(profileOf("Anna", "refresh-2"));
+  });
+
+  it("a failed resume keeps the account and the login, and the player can sign in by hand", async () => {
+    const { bridge, screenName } = open({
+      bootstrap: true,
+      commands: { try_refresh: fail("Сессия устарела"), try_authorize: answer(profileOf("Anna")) },
+      stores: { persistent: { ...remembered, auto_login: true } },
+    });
+    await advance(1000);
+
+    expect(screen.getByRole("alert")).toHaveTextContent("Сессия устарела");
+    expect(overlayOpen()).toBe(false);
+    expect(loginField().value).toBe("Anna");
+    expect(passwordField().value).toBe("");
+    expect(bridge.persistent.get("accounts")).toEqual(remembered.accounts);
+
+    await signInAs("Anna", "secret-1");
+    expect(screenName()).toBe("launcher");
+  });
+
+  it.each([
+    { case: "no current account", persistent: { keep_password: true, last_pass: "kept", accounts: [savedOf("Anna")], current_account: "" }, login: "", password: "kept" },
+    { case: "keep_password off", persistent: { last_pass: "kept", ...remembered }, login: "Anna", password: "" },
+    { case: "a damaged account list", persistent: { keep_password: true, last_pass: "kept", accounts: [{ uuid: 1 }], current_account: "uuid-Anna" }, login: "", password: "kept" },
+  ])("with $case fills login $login and password $password", async ({ persistent, login, password }) => {
+    const { bridge } = open({ bootstrap: true, stores: { persistent: { auto_login: true, ...persistent } } });
+    await settle(bridge);
+    await advance(1000);
+    expect(loginField().value).toBe(login);
+    expect(passwordField().value).toBe(password);
+    expect(overlayOpen()).toBe(false);
+  });
+});

@@ -1,0 +1,105 @@
+import { useCallback, useMemo, useState } from "react";
+import { useLocation } from "react-router";
+import { readLoginNavState } from "../../app/paths";
+import { useRouteMoves } from "../../app/useRouteMoves";
+import { reportFailure } from "../../lib/reportFailure";
+import { guardView } from "../../flows/screenFlow";
+import { useScreenFlow } from "../../flows/useScreenFlow";
+import { stores } from "../../stores/storedValues";
+import { Button } from "../../widgets/Button";
+import { BusyOverlay } from "../../widgets/BusyOverlay";
+import { Checkbox } from "../../widgets/Checkbox";
+import { PasswordField } from "../../widgets/PasswordField";
+import { AuthFrame, type ShownError } from "../auth/AuthFrame";
+import { authDeps, enterSignIn, signIn, type SignInEntryView } from "./signInFlows";
+import "./SignInScreen.css";
+
+/** Both fields need at least this many characters before "Войти" is enabled. */
+export const MIN_FIELD_LENGTH = 4;
+
+const box = { width: 400, height: 431, padding: 40, background: "transparent" } as const;
+
+/** Route "/login": sign-in with login and password, or the automatic resume of the current account. */
+export function SignInScreen() {
+  const { bootstrap } = readLoginNavState(useLocation().state);
+  const moves = useRouteMoves();
+  const [login, setLogin] = useState("");
+  const [password, setPassword] = useState("");
+  const [keepPassword, setKeepPassword] = useState(false);
+  const [autoLogin, setAutoLogin] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<ShownError | null>(null);
+  const dismissError = useCallback(() => setError(null), []);
+
+  const view = useMemo<SignInEntryView>(
+    () => ({
+      setBusy,
+      showError: (text) => setError({ text }),
+      hideError: () => setError(null),
+      clearPassword: () => setPassword(""),
+      goToLauncher: () => moves.toLauncher(),
+      setChecks: (keep, auto) => {
+        setKeepPassword(keep);
+        setAutoLogin(auto);
+      },
+      setLogin,
+      setPassword,
+    }),
+    [moves],
+  );
+
+  const start = useScreenFlow("Sign-in", (signal) => enterSignIn(authDeps, guardView(view, signal), signal, bootstrap));
+
+  const canSubmit = login.length >= MIN_FIELD_LENGTH && password.length >= MIN_FIELD_LENGTH && !busy;
+  const submit = () => {
+    if (!canSubmit) return;
+    // The flow sets the busy flag before its first await, which disables the button.
+    start((signal) => signIn(authDeps, guardView(view, signal), signal, login, password, keepPassword));
+  };
+
+  const onKeepPassword = (checked: boolean) => {
+    setKeepPassword(checked);
+    stores.write("keep_password", checked).catch(reportFailure("Storing keep_password"));
+  };
+  const onAutoLogin = (checked: boolean) => {
+    setAutoLogin(checked);
+    stores.write("auto_login", checked).catch(reportFailure("Storing auto_login"));
+  };
+
+  return (
+    <AuthFrame
+      screen="login"
+      data={{ "data-bootstrap": String(bootstrap) }}
+      box={box}
+      forgot
+      links
+      error={error}
+      onErrorDismiss={dismissError}
+    >
+      <div className="sign-in">
+        <label className="sign-in__label" htmlFor="sign-in-login">
+          Логин:
+        </label>
+        <input
+          id="sign-in-login"
+          className="sign-in__field"
+          value={login}
+          autoComplete="username"
+          onChange={(event) => setLogin(event.target.value)}
+        />
+        <label className="sign-in__label" htmlFor="sign-in-password">
+          Пароль:
+        </label>
+        <PasswordField id="sign-in-password" className="sign-in__field" value={password} onChange={setPassword} />
+        <div className="sign-in__checks">
+          <Checkbox className="sign-in__check" checked={keepPassword} onChange={onKeepPassword} label="Запомнить пароль" />
+          <Checkbox className="sign-in__check" checked={autoLogin} onChange={onAutoLogin} label="Автоматическое подключение" />
+        </div>
+        <Button variant="primary" className="sign-in__submit" disabled={!canSubmit} onClick={submit}>
+          Войти
+        </Button>
+      </div>
+      <BusyOverlay open={busy} />
+    </AuthFrame>
+  );
+}

@@ -1,0 +1,42 @@
+import { act, render } from "@testing-library/react";
+import { StrictMode } from "react";
+import { MemoryRouter } from "react-router";
+import { vi } from "vitest";
+import { AppRoutes } from "../app/AppRoutes";
+import type { FakeBridge } from "./fakeBridge";
+
+/**
+ * Renders the routes (in StrictMode, as the page does) at `path` with the
+ * given navigation state. Call with fake timers on.
+ */
+export function renderRoute(path: string, state?: unknown) {
+  const { container } = render(
+    <StrictMode>
+      <MemoryRouter initialEntries={[{ pathname: path, state }]}>
+        <AppRoutes />
+      </MemoryRouter>
+    </StrictMode>,
+  );
+  const shown = () => container.querySelector("[data-screen]");
+  return {
+    screenName: () => shown()?.getAttribute("data-screen"),
+    bootstrap: () => shown()?.getAttribute("data-bootstrap"),
+  };
+}
+
+/** Lets `ms` of fake time pass, running what becomes due (and pending promises). */
+export const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+/**
+ * Runs what is due now until the page stops calling: no call in flight and
+ * no new call over a round. Fake time does not move.
+ */
+export async function settle(bridge: FakeBridge): Promise<void> {
+  let seen = -1;
+  for (let round = 0; round < 100; round += 1) {
+    await advance(0);
+    if (bridge.pending === 0 && bridge.calls.length === seen) return;
+    seen = bridge.calls.length;
+  }
+  throw new Error("the page kept calling the native side");
+}
