@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
+#include <unistd.h>
 #include <thread>
 
 #include "commands/dispatcher.hpp"
+#include "platform/app_data.hpp"
+#include "support/scoped_env.hpp"
 
 using namespace quill;
 using namespace quill::commands;
@@ -51,6 +55,74 @@ TEST(SessionStore, ConcurrentWritersAndReaders) {
     }
     for (auto& thread : threads) thread.join();
     for (int t = 0; t < 4; ++t) EXPECT_EQ(store.get("own" + std::to_string(t)), Json(1999));
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using quill::test::ScopedEnv;
+
+fs::path fresh_folder(const std::string& name) {
+    const fs::path folder = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+TEST(PersistentValues, SetThenGetThroughTheCommandsInTheUsersFolder) {
+    if (!fs::exists("/etc/machine-id")) GTEST_SKIP() << "this machine has no /etc/machine-id to key the store with";
+    const fs::path config = fresh_folder("quill-config");
+    const ScopedEnv xdg("XDG_CONFIG_HOME", config.string());
+    Dispatcher dispatcher({});
+    EXPECT_EQ(call(dispatcher, "get_manager_value", R"({"name":"accounts"})").value(), Json(nullptr));
+    EXPECT_FALSE(fs::exists(config / "QuillstoneLauncher"));
+
+    EXPECT_EQ(call(dispatcher, "set_manager_value", R"({"name":"accounts","value":[{"login":"игрок"}]})").value(),
+              Json(nullptr));
+    EXPECT_EQ(call(dispatcher, "set_manager_value", R"({"name":"selected","value":"b1"})").value(), Json(nullptr));
+    EXPECT_EQ(call(dispatcher, "get_manager_value", R"({"name":"accounts"})").value(), Json::parse(R"([{"login":"игрок"}])"));
+    EXPECT_EQ(call(dispatcher, "get_manager_value", R"({"name":"Selected"})").value(), Json(nullptr));
+    const fs::path file = config / "QuillstoneLauncher" / "source.json";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    auto missing = call(dispatcher, "set_manager_value", R"({"name":"x"})");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "invalid args `value` for command `set_manager_value`: missing required key value");
+    fs::remove_all(config);
+}
+
+TEST(PersistentValues, TheUsersFolderComesFromXdgConfigHomeElseHome) {
+    const struct {
+        std::optional<std::string> xdg, home;
+        std::optional<fs::path> folder;  // nullopt: no folder
+    } cases[]{
+        {"/x/config", "/h", fs::path("/x/config/QuillTest")},
+        {std::nullopt, "/h", fs::path("/h/.config/QuillTest")},
+        {"relative", "/h", fs::path("/h/.config/QuillTest")},
+        {std::nullopt, std::nullopt, std::nullopt},
+        {"", "relative", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+        const ScopedEnv home("HOME", c.home);
+        auto folder = platform::app_data_dir("QuillTest");
+        EXPECT_EQ(folder.has_value(), c.folder.has_value()) << c.xdg.value_or("-") << " " << c.home.value_or("-");
+        if (folder && c.folder) {
+            EXPECT_EQ(*folder, *c.folder);
+        }
+    }
+}
+
+TEST(PersistentValues, WithoutAUsersFolderBothCommandsFail) {
+    const ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+    const ScopedEnv home("HOME", std::nullopt);
+    Dispatcher dispatcher({});
+    const std::string reason = "neither XDG_CONFIG_HOME nor HOME names an absolute folder";
+    EXPECT_EQ(call(dispatcher, "get_manager_value", R"({"name":"a"})").error(), "dont found app dir " + reason);
+    EXPECT_EQ(call(dispatcher, "set_manager_value", R"({"name":"a","value":1})").error(), "not found app dir " + reason);
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/json.hpp"
+#include "config/embedded.hpp"
+#include "quill_hidden_texts.hpp"
+
+using namespace quill;
+
+namespace {
+
+Json settings_file(const char* name) {
+    std::ifstream in(std::string(QUILL_SETTINGS_DIR) + "/" + name);
+    return Json::parse(in);
+}
+
+TEST(HiddenTexts, RevealTheSettingsTheyWereSealedFrom) {
+    const Json hidden = settings_file("hidden.json");
+    namespace sealed = config::sealed::hidden;
+    const std::pair<const char*, config::SealedDocument> texts[]{
+        {"machine_id_path", sealed::machine_id_path()},
+        {"registry_sub_key", sealed::registry_sub_key()},
+        {"registry_value_name", sealed::registry_value_name()},
+    };
+    for (const auto& [name, document] : texts) {
+        auto text = config::reveal_text(document);
+        ASSERT_TRUE(text) << text.error();
+        EXPECT_EQ(*text, hidden.at(name).get<std::string>()) << name;
+        // Stored enciphered: the text does not appear in the stored bytes.
+        EXPECT_EQ(std::string(document.stored.begin(), document.stored.end()).find(*text), std::string::npos) << name;
+    }
+    EXPECT_EQ(config::reveal_text(sealed::registry_sub_key())->size(), 31u);
+    EXPECT_EQ(config::reveal_text(sealed::registry_value_name())->size(), 11u);
+}
+
+TEST(HiddenTexts, TheStoreConstantIsTheBuildSetting) {
+    const std::string expected = settings_file("build.json").at("store_constant").get<std::string>();
+    const auto constant = config::sealed::store_constant();
+    EXPECT_EQ(std::string(constant.begin(), constant.end()), expected);
+}
+
+}  // namespace
