@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "bounded_read.hpp"
 #include "crypto/md5.hpp"
 #include "launcher_server.hpp"
 #include "stream/codec.hpp"
@@ -10,7 +11,7 @@ namespace quill::server {
 namespace {
 
 // A modulus of a 4096-bit key with its sign byte is the largest a launcher could present.
-constexpr std::int32_t kMaxModulusLength = 513;
+constexpr std::size_t kMaxModulusLength = 513;
 
 IoResult<void> refuse(stream::ByteWriter& out, const std::string& reason) {
     if (auto r = stream::write_bool(out, false); !r) return r;
@@ -40,12 +41,7 @@ IoResult<void> write_launcher_chunk(stream::ByteWriter& out, std::size_t index, 
 // LauncherUpdate: the launcher's MD5 digest, encrypted with our key; true and the image in
 // chunks when it differs from the offered launcher's, else false.
 IoResult<void> serve_launcher_update(Exchange& exchange) {
-    auto length = stream::read_varint(exchange.in);
-    if (!length) return std::unexpected(length.error());
-    if (*length < 0 || static_cast<std::size_t>(*length) > stream::kMaxEncryptedField) {
-        return io_fail(IoErrorKind::InvalidData, "encrypted digest length out of range");
-    }
-    auto sealed = stream::read_bytes(exchange.in, -*length);
+    auto sealed = read_bounded_bytes(exchange.in, stream::kMaxEncryptedField, "encrypted digest");
     if (!sealed) return std::unexpected(sealed.error());
     auto digest = exchange.setup.key.decrypt(*sealed);
     if (!digest) return io_fail(IoErrorKind::InvalidData, digest.error());
@@ -72,17 +68,19 @@ Handler find_handler(std::uint8_t kind) {
     switch (kind) {
         case 0: return &serve_alive;
         case 1: return &serve_launcher_update;
+        case 2: return &serve_authorize;
+        case 3: return &serve_refresh;
+        case 4: return &serve_logout;
+        case 5: return &serve_outputs;
         default: return nullptr;
     }
 }
 
-IoResult<void> serve_connection(const ServerSetup& setup, stream::ByteReader& in, stream::ByteWriter& out) {
+IoResult<void> serve_connection(const ServerSetup& setup, ServerState& state, std::string_view client, stream::ByteReader& in,
+                                stream::ByteWriter& out) {
     auto value = stream::read_int32(in);
     if (!value) return std::unexpected(value.error());
-    auto length = stream::read_varint(in);
-    if (!length) return std::unexpected(length.error());
-    if (*length < 0 || *length > kMaxModulusLength) return io_fail(IoErrorKind::InvalidData, "modulus length out of range");
-    auto modulus = stream::read_bytes(in, -*length);
+    auto modulus = read_bounded_bytes(in, kMaxModulusLength, "modulus");
     if (!modulus) return std::unexpected(modulus.error());
     auto kind = stream::read_byte(in);
     if (!kind) return std::unexpected(kind.error());
@@ -97,7 +95,7 @@ IoResult<void> serve_connection(const ServerSetup& setup, stream::ByteReader& in
         return refuse(out, "Запрос типа " + std::to_string(*kind) + " этим сервером не обслуживается.");
     }
     if (auto r = stream::write_bool(out, true); !r) return r;
-    Exchange exchange{setup, in, out};
+    Exchange exchange{setup, state, client, in, out};
     return handler(exchange);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/io_error.hpp"
 #include "stream/byte_io.hpp"
@@ -10,9 +11,12 @@
 namespace quill::server {
 
 struct ServerSetup;
+struct ServerState;
 
 struct Exchange {
     const ServerSetup& setup;
+    ServerState& state;
+    std::string_view client;  // the peer's address, for the failed sign-in limit
     stream::ByteReader& in;
     stream::ByteWriter& out;
 };
@@ -23,6 +27,14 @@ using Handler = IoResult<void> (*)(Exchange&);
 Handler find_handler(std::uint8_t kind);
 
 // Reads the handshake and answers it: admission and the kind's exchange, or a refusal text.
-IoResult<void> serve_connection(const ServerSetup& setup, stream::ByteReader& in, stream::ByteWriter& out);
+IoResult<void> serve_connection(const ServerSetup& setup, ServerState& state, std::string_view client, stream::ByteReader& in,
+                                stream::ByteWriter& out);
+
+// The sign-in kinds: Authorize (2), Refresh (3), Logout (4).
+IoResult<void> serve_authorize(Exchange& exchange);
+IoResult<void> serve_refresh(Exchange& exchange);
+IoResult<void> serve_logout(Exchange& exchange);
+// The catalogue: Outputs (5).
+IoResult<void> serve_outputs(Exchange& exchange);
 
 }  // namespace quill::server

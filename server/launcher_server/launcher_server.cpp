@@ -18,26 +18,31 @@ private:
     platform::Socket& socket_;
 };
 
-void serve(const ServerSetup& setup, platform::Socket& socket) {
+void serve(const ServerSetup& setup, ServerState& state, platform::Socket& socket) {
     const auto ms = static_cast<std::uint32_t>(setup.io_timeout.count());
     if (!socket.set_receive_timeout_ms(ms) || !socket.set_send_timeout_ms(ms)) return;
+    auto client = platform::peer_host(socket);
+    if (!client) return;  // gone already
     SocketEnd end(socket);
-    if (auto served = serve_connection(setup, end, end); !served) {
+    if (auto served = serve_connection(setup, state, *client, end, end); !served) {
         std::cerr << "launcher-server: connection ended: " << served.error().message << '\n';
     }
 }
 
 }  // namespace
 
-LauncherServer::LauncherServer(ConstructionKey, ServerSetup setup, platform::Socket listener, std::uint16_t port)
-    : setup_(std::move(setup)), listener_(std::move(listener)), port_(port) {}
+LauncherServer::LauncherServer(ConstructionKey, ServerSetup setup, std::unique_ptr<ServerState> state, platform::Socket listener,
+                               std::uint16_t port)
+    : setup_(std::move(setup)), state_(std::move(state)), listener_(std::move(listener)), port_(port) {}
 
 std::expected<std::unique_ptr<LauncherServer>, std::string> LauncherServer::listen(ServerSetup setup, std::uint16_t port) {
+    auto state = open_server_state(setup);
+    if (!state) return std::unexpected(state.error());
     auto listener = platform::listen_loopback(port);
     if (!listener) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + listener.error().message);
     auto bound = platform::local_port(*listener);
     if (!bound) return std::unexpected(bound.error().message);
-    return std::make_unique<LauncherServer>(ConstructionKey{}, std::move(setup), std::move(*listener), *bound);
+    return std::make_unique<LauncherServer>(ConstructionKey{}, std::move(setup), std::move(*state), std::move(*listener), *bound);
 }
 
 LauncherServer::~LauncherServer() {
@@ -60,7 +65,7 @@ void LauncherServer::run() {
         Worker& worker = workers_.emplace_back();
         worker.socket = std::move(*accepted);
         worker.thread = std::thread([this, &worker] {
-            serve(setup_, worker.socket);
+            serve(setup_, *state_, worker.socket);
             worker.socket.shutdown_both();
             worker.done = true;
         });

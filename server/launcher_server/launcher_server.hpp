@@ -18,6 +18,8 @@
 
 #include "platform/socket.hpp"
 #include "server_key.hpp"
+#include "server_state.hpp"
+#include "sign_in_limit.hpp"
 
 namespace quill::server {
 
@@ -27,9 +29,13 @@ struct ServerSetup {
     std::uint16_t handshake_mask = 0;
     std::filesystem::path data_dir;
     // The launcher executable offered to launchers whose digest differs from it; none: no update.
-    std::optional<std::vector<std::uint8_t>> launcher_image;
+    std::optional<std::vector<std::uint8_t>> launcher_image{};
     std::chrono::milliseconds io_timeout{15000};
     std::size_t max_connections = 64;
+    // Where refresh tokens survive a restart; none: they live in memory only.
+    std::optional<std::filesystem::path> state_dir{};
+    SignInLimit sign_in_limit{};
+    std::chrono::seconds refresh_lifetime{std::chrono::days(30)};
 };
 
 class LauncherServer {
@@ -41,7 +47,8 @@ public:
         friend class LauncherServer;
         ConstructionKey() = default;
     };
-    LauncherServer(ConstructionKey, ServerSetup setup, platform::Socket listener, std::uint16_t port);
+    LauncherServer(ConstructionKey, ServerSetup setup, std::unique_ptr<ServerState> state, platform::Socket listener,
+                   std::uint16_t port);
     ~LauncherServer();
 
     std::uint16_t port() const { return port_; }
@@ -60,6 +67,7 @@ private:
     void reap_finished();
 
     const ServerSetup setup_;
+    const std::unique_ptr<ServerState> state_;
     platform::Socket listener_;
     std::uint16_t port_;
     std::atomic<bool> stopping_{false};

@@ -1,16 +1,24 @@
 // launcher-server [--port N] [--key PRIVATE_KEY.pem] [--data DIR] [--launcher-image PATH]
+//                 [--state DIR] [--max-failed-sign-ins N] [--failed-sign-in-window SECONDS]
+// launcher-server add-user [--data DIR] [--lib-access yes|no] LOGIN   (password on standard input)
 //
 // The reference launcher server for development and tests. With no options it serves the
 // development setup this build was sealed with: the configured port, the development key pair from
 // the build tree and the sample data in server/data. --port 0 picks a free port. The launcher
 // offered as an update is the file given with --launcher-image, else DATA_DIR/launcher/launcher.bin
-// when that exists; without either no update is offered. Once listening it prints
+// when that exists; without either no update is offered. --state keeps refresh tokens in a folder
+// so that launchers can resume their sign-in after a restart. Once listening it prints
 // "listening on 127.0.0.1:PORT" on stdout.
+//
+// add-user adds a player to the data folder, or changes an existing player's password (and, when
+// given, library access) keeping its UUID. The password is one line on standard input, never an
+// argument, so that it shows up in no process list or shell history.
 
 #include <csignal>
 #include <expected>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +27,66 @@
 #include "launcher_server.hpp"
 #include "platform/files.hpp"
 #include "quill_build_settings.hpp"
+#include "users.hpp"
 
 using namespace quill;
 
 namespace {
 
 int usage(const std::string& problem) {
-    std::cerr << "launcher-server: " << problem << "\nusage: launcher-server [--port N] [--key PRIVATE_KEY.pem] [--data DIR] [--launcher-image PATH]\n";
+    std::cerr << "launcher-server: " << problem
+              << "\nusage: launcher-server [--port N] [--key PRIVATE_KEY.pem] [--data DIR] [--launcher-image PATH]"
+                 "\n                       [--state DIR] [--max-failed-sign-ins N] [--failed-sign-in-window SECONDS]"
+                 "\n       launcher-server add-user [--data DIR] [--lib-access yes|no] LOGIN   (password on standard input)\n";
     return 2;
+}
+
+std::optional<long> parse_number(const std::string& text, long min, long max) {
+    try {
+        std::size_t used = 0;
+        const long value = std::stol(text, &used);
+        if (used != text.size() || value < min || value > max) return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+int add_user_command(int argc, char** argv) {
+    std::filesystem::path data_dir = QUILL_SERVER_DATA_DIR;
+    std::optional<bool> lib_access;
+    std::optional<std::string> login;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "--data" || option == "--lib-access") {
+            if (i + 1 >= argc) return usage("missing value for " + std::string(option));
+            const std::string value = argv[++i];
+            if (option == "--data") {
+                data_dir = value;
+            } else if (value == "yes" || value == "no") {
+                lib_access = value == "yes";
+            } else {
+                return usage("--lib-access takes yes or no, not " + value);
+            }
+        } else if (option.starts_with("--") || login) {
+            return usage("unexpected argument " + std::string(option));
+        } else {
+            login = option;
+        }
+    }
+    if (!login) return usage("add-user needs a login");
+    std::string password;
+    if (!std::getline(std::cin, password)) return usage("no password on standard input");
+    if (password.ends_with('\r')) password.pop_back();
+    auto added = server::add_user(data_dir, *login, password, lib_access);
+    if (!added) {
+        std::cerr << "launcher-server: " << added.error() << '\n';
+        return 1;
+    }
+    std::cout << (added->created ? "added" : "changed") << " user " << added->user.login << " ("
+              << stream::uuid_to_string(added->user.uuid) << ", lib_access " << (added->user.lib_access ? "yes" : "no")
+              << ") in " << server::users_file(data_dir).string() << std::endl;
+    return 0;
 }
 
 // The offered launcher: the given file, else the data folder's when there is one.
@@ -51,24 +111,34 @@ std::expected<std::optional<std::vector<std::uint8_t>>, std::string> load_launch
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "add-user") return add_user_command(argc, argv);
     const auto& env = config::protocol_env();
     if (!env) return usage("the build's protocol settings do not decode: " + env.error());
     long port = env->connection.port;
     std::filesystem::path key_path = QUILL_DEV_PRIVATE_KEY;
     std::filesystem::path data_dir = QUILL_SERVER_DATA_DIR;
     std::optional<std::filesystem::path> launcher_image_path;
+    std::optional<std::filesystem::path> state_dir;
+    server::SignInLimit sign_in_limit;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (i + 1 >= argc) return usage("missing value for " + std::string(option));
         const std::string value = argv[++i];
         if (option == "--port") {
-            try {
-                port = std::stol(value);
-            } catch (const std::exception&) {
-                return usage("not a port: " + value);
-            }
-            if (port < 0 || port > 65535) return usage("not a port: " + value);
+            const auto number = parse_number(value, 0, 65535);
+            if (!number) return usage("not a port: " + value);
+            port = *number;
+        } else if (option == "--state") {
+            state_dir = value;
+        } else if (option == "--max-failed-sign-ins") {
+            const auto number = parse_number(value, 1, 1000000);
+            if (!number) return usage("--max-failed-sign-ins takes a number from 1 to 1000000, not " + value);
+            sign_in_limit.limit = static_cast<std::size_t>(*number);
+        } else if (option == "--failed-sign-in-window") {
+            const auto number = parse_number(value, 1, 7 * 24 * 3600);
+            if (!number) return usage("--failed-sign-in-window takes seconds from 1 to 604800, not " + value);
+            sign_in_limit.window = std::chrono::seconds(*number);
         } else if (option == "--key") {
             key_path = value;
         } else if (option == "--data") {
@@ -90,6 +160,8 @@ int main(int argc, char** argv) {
         .handshake_mask = build_settings::kHandshakeMask,
         .data_dir = data_dir,
         .launcher_image = std::move(*launcher_image),
+        .state_dir = std::move(state_dir),
+        .sign_in_limit = sign_in_limit,
     };
     auto server = server::LauncherServer::listen(std::move(setup), static_cast<std::uint16_t>(port));
     if (!server) {

@@ -65,5 +65,7 @@ IoResult<Socket> listen_loopback(std::uint16_t port, int backlog = 64);
 IoResult<std::uint16_t> local_port(const Socket& socket);
 // Waits for one connection.
 IoResult<Socket> accept_from(const Socket& listener);
+// The numeric address of a connected socket's peer, without the port ("127.0.0.1", "::1").
+IoResult<std::string> peer_host(const Socket& socket);
 
 }  // namespace quill::platform

@@ -2,8 +2,10 @@
 
 #include <thread>
 
+#include "packet/impl/auth.hpp"
 #include "packet/impl/launcher.hpp"
 #include "packet/impl/packet.hpp"
+#include "quill_build_settings.hpp"
 #include "stream/codec.hpp"
 #include "support/reference_server.hpp"
 
@@ -97,6 +99,57 @@ TEST(LauncherServer, BadLauncherDigestCostsOnlyItsConnection) {
     auto image = packet::launcher_update(server.stream(), std::vector<std::uint8_t>{9});
     ASSERT_TRUE(image) << image.error().message;
     EXPECT_EQ(*image, offered);
+}
+
+// A length of zero announces zero bytes; it is not a size hint asking for a length prefix.
+TEST(LauncherServer, ZeroLengthArraysReadNothing) {
+    test::ReferenceServer server;
+    const auto magic = static_cast<std::uint32_t>(test::kTestMagic) ^ build_settings::kHandshakeMask;
+    const std::vector<std::uint8_t> magic_bytes{static_cast<std::uint8_t>(magic >> 24), static_cast<std::uint8_t>(magic >> 16),
+                                                static_cast<std::uint8_t>(magic >> 8), static_cast<std::uint8_t>(magic)};
+
+    // An empty modulus, then the kind: the server refuses the key at once.
+    auto empty_key = raw_connection(server.port());
+    ASSERT_TRUE(empty_key);
+    auto handshake = magic_bytes;
+    handshake.insert(handshake.end(), {0x00, 0x00});
+    ASSERT_TRUE(stream::write_all(empty_key->writer, handshake));
+    EXPECT_EQ(stream::read_bool(empty_key->reader).value_or(true), false);
+    auto refusal = stream::read_string(empty_key->reader);
+    ASSERT_TRUE(refusal) << refusal.error().message;
+    EXPECT_TRUE(refusal->starts_with("Ключ лаунчера не подходит")) << *refusal;
+
+    // Authorize with an empty login and an empty encrypted password: a prompt "no".
+    auto empty_password = stream::connect(server.stream(), 2);
+    ASSERT_TRUE(empty_password);
+    EXPECT_EQ(stream::read_bool(empty_password->reader).value_or(false), true);
+    ASSERT_TRUE(stream::write_all(empty_password->writer, std::vector<std::uint8_t>{0x00, 0x00}));
+    EXPECT_EQ(stream::read_bool(empty_password->reader).value_or(true), false);
+}
+
+TEST(LauncherServer, BadSignInClientsCostOnlyTheirConnection) {
+    test::ReferenceServer server(300ms);
+    const std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> clients{
+        {2, {0xFF, 0xFF, 0xFF, 0xFF, 0x07}},        // a login of 2 GiB announced
+        {2, {0x05, 'a', 'b', 'c', 'd', 'e', 0x81}},  // an encrypted password cut short
+        {2, {0x02, 0xC3, 0x28, 0x00}},               // a login that is not UTF-8
+        {3, {0x41}},                                 // a refresh token longer than its field
+        {4, {0x05, 'a'}},                            // an access token, then silence
+        {5, {0x80}},                                 // half a VarInt
+    };
+    for (const auto& [kind, bytes] : clients) {
+        auto connection = stream::connect(server.stream(), kind);
+        ASSERT_TRUE(connection) << int(kind);
+        if (kind == 2) {
+            ASSERT_TRUE(stream::read_bool(connection->reader).value_or(false));
+        }
+        ASSERT_TRUE(stream::write_all(connection->writer, bytes));
+        // The server answers no status and closes, at the latest after its time-out.
+        EXPECT_FALSE(stream::read_bool(connection->reader)) << int(kind);
+    }
+    EXPECT_TRUE(packet::server_is_alive(server.stream()).value_or(false));
+    auto profile = packet::try_authorize(server.stream(), "visitor", "visitor-pass");
+    EXPECT_TRUE(profile) << profile.error().message;
 }
 
 TEST(LauncherServer, ManyConcurrentClients) {

@@ -7,18 +7,36 @@
 
 namespace quill::test {
 
-ReferenceServer::ReferenceServer(std::chrono::milliseconds io_timeout, std::optional<std::vector<std::uint8_t>> launcher_image) {
+namespace {
+
+server::ServerSetup development_setup() {
     auto key = server::ServerKey::load_pem(QUILL_DEV_PRIVATE_KEY);
     if (!key) throw std::runtime_error(key.error());
-    public_key_ = key->public_key();
-    server::ServerSetup setup{
+    return server::ServerSetup{
         .key = std::move(*key),
         .magic_value = kTestMagic,
         .handshake_mask = build_settings::kHandshakeMask,
         .data_dir = QUILL_SERVER_DATA_DIR,
-        .launcher_image = std::move(launcher_image),
-        .io_timeout = io_timeout,
     };
+}
+
+}  // namespace
+
+ReferenceServer::ReferenceServer(std::chrono::milliseconds io_timeout, std::optional<std::vector<std::uint8_t>> launcher_image) {
+    auto setup = development_setup();
+    setup.launcher_image = std::move(launcher_image);
+    setup.io_timeout = io_timeout;
+    start(std::move(setup));
+}
+
+ReferenceServer::ReferenceServer(const std::function<void(server::ServerSetup&)>& adjust) {
+    auto setup = development_setup();
+    adjust(setup);
+    start(std::move(setup));
+}
+
+void ReferenceServer::start(server::ServerSetup setup) {
+    public_key_ = setup.key.public_key();
     auto listening = server::LauncherServer::listen(std::move(setup), 0);
     if (!listening) throw std::runtime_error(listening.error());
     server_ = std::move(*listening);

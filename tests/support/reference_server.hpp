@@ -1,6 +1,7 @@
 #pragma once
 // The reference launcher server run inside the test process on a free loopback port.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -20,6 +21,8 @@ public:
     // Offers `launcher_image` as the newer launcher.
     explicit ReferenceServer(std::vector<std::uint8_t> launcher_image)
         : ReferenceServer(std::chrono::milliseconds(15000), std::move(launcher_image)) {}
+    // The development setup changed by `adjust` (another data folder, a state folder, limits).
+    explicit ReferenceServer(const std::function<void(server::ServerSetup&)>& adjust);
     ~ReferenceServer();
 
     std::uint16_t port() const { return server_->port(); }
@@ -28,6 +31,8 @@ public:
     stream::Stream stream() const;
 
 private:
+    void start(server::ServerSetup setup);
+
     crypto::RsaPublicKey public_key_;
     std::unique_ptr<server::LauncherServer> server_;
     std::thread thread_;

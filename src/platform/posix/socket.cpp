@@ -158,4 +158,15 @@ IoResult<Socket> accept_from(const Socket& listener) {
     }
 }
 
+IoResult<std::string> peer_host(const Socket& socket) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (::getpeername(fd_of(socket), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return last_error();
+    char host[INET6_ADDRSTRLEN] = {};
+    const void* where = addr.ss_family == AF_INET ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(&addr)->sin_addr)
+                                                   : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_addr);
+    if (::inet_ntop(addr.ss_family, where, host, sizeof host) == nullptr) return last_error();
+    return std::string(host);
+}
+
 }  // namespace quill::platform

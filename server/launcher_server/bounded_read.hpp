@@ -1,0 +1,21 @@
+#pragma once
+// Readers of the fields a client sends, each bounded by its field's maximum: a longer length is
+// refused before anything is allocated, and a length of zero reads nothing.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/io_error.hpp"
+#include "stream/byte_io.hpp"
+
+namespace quill::server {
+
+// A VarInt length from 0 to `max`, then that many bytes.
+IoResult<std::vector<std::uint8_t>> read_bounded_bytes(stream::ByteReader& in, std::size_t max, std::string_view field);
+// The same, holding UTF-8 text.
+IoResult<std::string> read_bounded_text(stream::ByteReader& in, std::size_t max, std::string_view field);
+
+}  // namespace quill::server

@@ -1,0 +1,45 @@
+// Outputs (5): the catalogue for a signed-in player.
+
+#include "bounded_read.hpp"
+#include "handlers.hpp"
+#include "launcher_server.hpp"
+#include "stream/codec.hpp"
+
+namespace quill::server {
+namespace {
+
+constexpr std::size_t kMaxToken = 255;
+
+// One build's document. Even items use the fixed-length form: the header's low half is the
+// negated length and its high half the item's number, which a client must ignore. Odd items use a
+// zero header and a VarInt-prefixed array. Clients meet both.
+IoResult<void> write_item(stream::ByteWriter& out, std::size_t index, std::string_view document) {
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(document.data()), document.size());
+    if (index % 2 == 0) {
+        const auto length = static_cast<std::uint32_t>(bytes.size());
+        const auto header = static_cast<std::int64_t>((static_cast<std::uint64_t>(index + 1) << 32) | (0u - length));
+        if (auto r = stream::write_int64_be(out, header); !r) return r;
+        return stream::write_all(out, bytes);
+    }
+    if (auto r = stream::write_int64_be(out, 0); !r) return r;
+    if (auto r = stream::write_varint(out, static_cast<std::uint32_t>(bytes.size())); !r) return r;
+    return stream::write_all(out, bytes);
+}
+
+}  // namespace
+
+// Every build goes to every signed-in player: library access only decides whether the launcher
+// shows its library page. A token that is unknown or ended gets an empty catalogue.
+IoResult<void> serve_outputs(Exchange& exchange) {
+    auto token = read_bounded_text(exchange.in, kMaxToken, "access token");
+    if (!token) return std::unexpected(token.error());
+    if (!exchange.state.tokens->access_login(*token)) return stream::write_int32_be(exchange.out, 0);
+    const auto& documents = exchange.state.catalogue.documents;
+    if (auto r = stream::write_int32_be(exchange.out, static_cast<std::int32_t>(documents.size())); !r) return r;
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        if (auto r = write_item(exchange.out, i, documents[i]); !r) return r;
+    }
+    return {};
+}
+
+}  // namespace quill::server

@@ -1,0 +1,90 @@
+// Authorize (2), Refresh (3) and Logout (4): the server's half of sign-in.
+
+#include <iostream>
+
+#include "bounded_read.hpp"
+#include "handlers.hpp"
+#include "launcher_server.hpp"
+#include "stream/codec.hpp"
+#include "users.hpp"
+
+namespace quill::server {
+namespace {
+
+// Field maxima, the same as the launcher's.
+constexpr std::size_t kMaxRefreshToken = 64;
+constexpr std::size_t kMaxAccessToken = 64;
+
+// Stands in for the hash of a login that does not exist, so that an unknown login costs as much
+// time as a wrong password and does not show which logins exist.
+const PasswordHash& decoy_hash() {
+    static const PasswordHash decoy{kPasswordIterations, std::vector<std::uint8_t>(16, 0x5A), std::vector<std::uint8_t>(32, 0)};
+    return decoy;
+}
+
+// The user of a login, or none; a users file that stopped reading is the operator's to fix, and
+// until then nobody signs in.
+std::optional<User> lookup(const ServerSetup& setup, std::string_view login) {
+    auto user = find_user(setup.data_dir, login);
+    if (!user) {
+        std::cerr << "launcher-server: " << user.error() << '\n';
+        return std::nullopt;
+    }
+    return std::move(*user);
+}
+
+// A new sign-in for `user`: true and the profile, with fresh tokens.
+IoResult<void> grant(Exchange& exchange, const User& user) {
+    auto tokens = exchange.state.tokens->issue(user.login);
+    if (!tokens) return io_fail(IoErrorKind::Other, tokens.error());
+    if (auto r = stream::write_bool(exchange.out, true); !r) return r;
+    if (auto r = stream::write_string(exchange.out, user.login, kMaxLogin); !r) return r;
+    if (auto r = stream::write_all(exchange.out, user.uuid); !r) return r;
+    if (auto r = stream::write_bool(exchange.out, user.lib_access); !r) return r;
+    if (auto r = stream::write_string(exchange.out, tokens->access, kMaxAccessToken); !r) return r;
+    return stream::write_string(exchange.out, tokens->refresh, kMaxRefreshToken);
+}
+
+}  // namespace
+
+IoResult<void> serve_authorize(Exchange& exchange) {
+    auto& failures = exchange.state.failed_sign_ins;
+    if (failures.blocked(exchange.client)) return stream::write_bool(exchange.out, false);
+    if (auto r = stream::write_bool(exchange.out, true); !r) return r;
+
+    auto login = read_bounded_text(exchange.in, kMaxLogin, "login");
+    if (!login) return std::unexpected(login.error());
+    auto sealed = read_bounded_bytes(exchange.in, stream::kMaxEncryptedField, "encrypted password");
+    if (!sealed) return std::unexpected(sealed.error());
+
+    // Every path hashes once with a full iteration count, so neither an unknown login nor a
+    // ciphertext that does not decrypt answers sooner than a wrong password.
+    const auto password = exchange.setup.key.decrypt(*sealed);
+    const auto user = lookup(exchange.setup, *login);
+    const PasswordHash& stored = user ? user->password : decoy_hash();
+    const bool matches = password_matches(password ? std::span<const std::uint8_t>(*password) : std::span<const std::uint8_t>(), stored);
+    if (!matches || !user || !password) {
+        failures.record(exchange.client);
+        std::cerr << "launcher-server: failed sign-in from " << exchange.client << '\n';
+        return stream::write_bool(exchange.out, false);
+    }
+    return grant(exchange, *user);
+}
+
+IoResult<void> serve_refresh(Exchange& exchange) {
+    auto token = read_bounded_text(exchange.in, kMaxRefreshToken, "refresh token");
+    if (!token) return std::unexpected(token.error());
+    const auto login = exchange.state.tokens->redeem_refresh(*token);
+    if (!login) return stream::write_bool(exchange.out, false);
+    const auto user = lookup(exchange.setup, *login);
+    if (!user) return stream::write_bool(exchange.out, false);  // removed since
+    return grant(exchange, *user);
+}
+
+IoResult<void> serve_logout(Exchange& exchange) {
+    auto token = read_bounded_text(exchange.in, kMaxAccessToken, "access token");
+    if (!token) return std::unexpected(token.error());
+    return stream::write_bool(exchange.out, exchange.state.tokens->end_access(*token));
+}
+
+}  // namespace quill::server
