@@ -11,4 +11,3 @@ target_link_libraries(quill_shell_gtk PUBLIC quill_shell_core PkgConfig::GTK_WEB
 add_executable(QuillstoneLauncher src/main.cpp)
 target_link_libraries(QuillstoneLauncher PRIVATE quill_shell_gtk quill_embedded_ui)
 
-add_subdirectory(bench)
