@@ -5,27 +5,10 @@
 #include <cstdlib>
 #include <span>
 
+#include "memory_reader.hpp"
 #include "stream/codec.hpp"
 
-namespace {
-
-class MemoryReader final : public quill::stream::ByteReader {
-public:
-    MemoryReader(std::span<const std::uint8_t> data, std::size_t step) : data_(data), step_(step) {}
-    quill::IoResult<std::size_t> receive(std::span<std::uint8_t> into) override {
-        const std::size_t n = std::min({into.size(), data_.size(), step_});
-        std::copy_n(data_.begin(), n, into.begin());
-        data_ = data_.subspan(n);
-        return n;
-    }
-    bool empty() const { return data_.empty(); }
-
-private:
-    std::span<const std::uint8_t> data_;
-    std::size_t step_;
-};
-
-}  // namespace
+using quill::fuzz::MemoryReader;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quill::stream;

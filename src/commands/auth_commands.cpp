@@ -5,20 +5,20 @@
 
 namespace quill::commands {
 
-CommandReply try_authorize(const CommandContext&, std::string username, std::string password) {
-    auto profile = packet::try_authorize(stream::make_stream(), username, password);
+CommandReply try_authorize(const CommandContext&, std::string username, SecretText password) {
+    auto profile = packet::try_authorize(stream::make_stream(), username, password.value);
     if (!profile) return std::unexpected(profile.error().message);
     return packet::to_json(*profile);
 }
 
-CommandReply try_refresh(const CommandContext&, std::string token) {
-    auto profile = packet::try_refresh(stream::make_stream(), token);
+CommandReply try_refresh(const CommandContext&, SecretText token) {
+    auto profile = packet::try_refresh(stream::make_stream(), token.value);
     if (!profile) return std::unexpected(profile.error().message);
     return packet::to_json(*profile);
 }
 
-CommandReply try_logout(const CommandContext&, std::string token) {
-    return Json(packet::try_logout(stream::make_stream(), token, std::cerr));
+CommandReply try_logout(const CommandContext&, SecretText token) {
+    return Json(packet::try_logout(stream::make_stream(), token.value, std::cerr));
 }
 
 }  // namespace quill::commands

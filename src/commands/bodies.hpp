@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/command.hpp"
+#include "commands/secret_text.hpp"
 
 namespace quill::commands {
 
@@ -23,10 +24,10 @@ CommandReply server_is_alive(const CommandContext& context);
 CommandReply get_launcher_update(const CommandContext& context);
 
 // Sign-in and the catalogue.
-CommandReply try_authorize(const CommandContext& context, std::string username, std::string password);
-CommandReply try_refresh(const CommandContext& context, std::string token);
-CommandReply try_logout(const CommandContext& context, std::string token);
-CommandReply get_outputs(const CommandContext& context, std::string token);
+CommandReply try_authorize(const CommandContext& context, std::string username, SecretText password);
+CommandReply try_refresh(const CommandContext& context, SecretText token);
+CommandReply try_logout(const CommandContext& context, SecretText token);
+CommandReply get_outputs(const CommandContext& context, SecretText token);
 
 // Self-replacement with the image get_launcher_update answered.
 CommandReply reopen_with_launcher_update(const CommandContext& context, std::vector<std::uint8_t> file);

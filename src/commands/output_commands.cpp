@@ -5,9 +5,9 @@
 
 namespace quill::commands {
 
-CommandReply get_outputs(const CommandContext&, std::string token) {
+CommandReply get_outputs(const CommandContext&, SecretText token) {
     // Never a failure: the interface shows an empty catalogue.
-    return packet::to_json(packet::get_outputs(stream::make_stream(), token, std::cerr));
+    return packet::to_json(packet::get_outputs(stream::make_stream(), token.value, std::cerr));
 }
 
 }  // namespace quill::commands
