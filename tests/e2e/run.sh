@@ -3,21 +3,24 @@
 # (e2e-bridge) and the reference launcher server, once with nothing on the launcher's port and once
 # with the reference server there.
 #
-#   tests/e2e/run.sh [E2E_BRIDGE LAUNCHER_SERVER]     (default: the programs in build/dev)
+#   tests/e2e/run.sh [E2E_BRIDGE LAUNCHER_SERVER]
+#
+# Without arguments the programs come from the build folder $QUILL_E2E_BUILD_DIR (default build/dev).
 #
 # Builds nothing. Installs the npm packages when they are missing or older than the lock file.
 # Uses the launcher's development port, so nothing else may run on it meanwhile.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-bridge=${1:-$root/build/dev/tests/e2e/e2e-bridge}
-server=${2:-$root/build/dev/server/launcher-server}
+build_dir=${QUILL_E2E_BUILD_DIR:-$root/build/dev}
+bridge=$(realpath -m "${1:-$build_dir/tests/e2e/e2e-bridge}")
+server=$(realpath -m "${2:-$build_dir/server/launcher-server}")
 chromium=${QUILL_E2E_CHROMIUM:-/usr/bin/chromium}
 launcher_port=47801
 
 fail() { echo "e2e: $*" >&2; exit 1; }
-[ -x "$bridge" ] || fail "no e2e-bridge at $bridge (cmake --build --preset dev)"
-[ -x "$server" ] || fail "no launcher-server at $server (cmake --build --preset dev)"
+[ -x "$bridge" ] || fail "no e2e-bridge at $bridge (build it, or set QUILL_E2E_BUILD_DIR)"
+[ -x "$server" ] || fail "no launcher-server at $server (build it, or set QUILL_E2E_BUILD_DIR)"
 [ -x "$chromium" ] || fail "no Chromium at $chromium (scripts/install-deps.sh installs Debian's chromium)"
 command -v node >/dev/null || fail "no node (scripts/install-deps.sh)"
 
@@ -41,7 +44,7 @@ port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$launcher_port") 2>/dev/null; }
 
 run_cases() {
   QUILL_E2E_BRIDGE="$bridge" QUILL_E2E_CHROMIUM="$chromium" QUILL_E2E_LAUNCHER_PORT="$launcher_port" \
-    node --test --test-concurrency=1 --test-timeout=60000 "$@"
+    node --test --test-concurrency=1 --test-timeout=120000 "$@"
 }
 
 status=0

@@ -28,11 +28,14 @@ describe("start screen, launcher server up", () => {
       assert.fail(`no sign-in screen within 12 s; the page showed: ${JSON.stringify(await screenStates(page))}`);
     }
 
-    assert.deepEqual(await screenStates(page), [
+    const states = await screenStates(page);
+    assert.deepEqual(states.slice(0, 2), [
       ["/", "start", "Проверка соединения"],
       ["/", "start", "Проверка обновлений"],
-      ["/login", "login", ""],
     ]);
+    // Nothing is remembered in a fresh store: the form waits for input.
+    assert.deepEqual(states.slice(2).map(([path, screen]) => [path, screen]), [["/login", "login"]]);
+    assert.match(states[2][2], /Логин:.*Пароль:.*Войти/);
     assert.equal(await page.getAttribute('[data-screen="login"]', "data-bootstrap"), "true");
 
     const [connecting, updating, signIn] = await screenLog(page);

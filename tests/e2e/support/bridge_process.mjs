@@ -13,9 +13,20 @@ export function bridgePath() {
   return path;
 }
 
-export async function startBridge() {
+/** A fresh home folder for bridges; the persistent store lives below it, in .config. */
+export function makeHome() {
+  return mkdtemp(join(tmpdir(), "quill-e2e-home-"));
+}
+
+/**
+ * Starts a bridge whose HOME and XDG_CONFIG_HOME lie in `home`, so the persistent store is that
+ * folder's ".config/QuillstoneLauncher/source.json". Without `home` the bridge gets a fresh folder
+ * of its own, removed when it stops; a given `home` stays for the next bridge (a launcher started
+ * again) and is the caller's to remove.
+ */
+export async function startBridge({ home: given } = {}) {
   // Commands that keep values on disk must not touch the real user's files.
-  const home = await mkdtemp(join(tmpdir(), "quill-e2e-home-"));
+  const home = given ?? (await makeHome());
   const child = spawn(bridgePath(), ["--until-stdin-closes"], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
     stdio: ["pipe", "pipe", "pipe"],
@@ -48,7 +59,7 @@ export async function startBridge() {
     child.stdin.end();
     child.kill("SIGTERM");
     await exited;
-    await rm(home, { recursive: true, force: true });
+    if (!given) await rm(home, { recursive: true, force: true });
   };
   try {
     const { port, token } = await Promise.race([ready, timeout]);

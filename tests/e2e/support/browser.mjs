@@ -49,5 +49,5 @@ export async function openLauncher(t, bridge, initScripts = []) {
   for (const [script, arg] of initScripts) await browser.context.addInitScript(script, arg);
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());
   page.on("pageerror", (error) => console.error(`page error: ${error.message}`));
-  return { context: browser.context, page, shellUrl: `http://${SHELL_HOST}:${bridge.port}/index.html` };
+  return { context: browser.context, page, shellUrl: `http://${SHELL_HOST}:${bridge.port}/index.html`, closeBrowser: browser.close };
 }

@@ -2,10 +2,17 @@
 import { openLauncher } from "./browser.mjs";
 import { startBridge } from "./bridge_process.mjs";
 
-export async function launcherSession(t, initScripts = []) {
-  const bridge = await startBridge();
+// `home` (from makeHome) keeps the persistent store between sessions of one test.
+export async function launcherSession(t, initScripts = [], { home } = {}) {
+  const bridge = await startBridge({ home });
   t.after(bridge.stop);
-  return { bridge, ...(await openLauncher(t, bridge, initScripts)) };
+  const launcher = await openLauncher(t, bridge, initScripts);
+  // Ends this run of the launcher before the test does (its after hooks then find it ended).
+  const end = async () => {
+    await launcher.closeBrowser();
+    await bridge.stop();
+  };
+  return { bridge, end, ...launcher };
 }
 
 /** A promise that settles false if `event` fires on the page within `ms`, true otherwise. */
