@@ -5,6 +5,7 @@
 #include "bounded_read.hpp"
 #include "handlers.hpp"
 #include "launcher_server.hpp"
+#include "sign_in_limit.hpp"
 #include "stream/codec.hpp"
 #include "users.hpp"
 
@@ -48,8 +49,9 @@ IoResult<void> grant(Exchange& exchange, const User& user) {
 }  // namespace
 
 IoResult<void> serve_authorize(Exchange& exchange) {
-    auto& failures = exchange.state.failed_sign_ins;
-    if (failures.blocked(exchange.client)) return stream::write_bool(exchange.out, false);
+    if (!exchange.state.failed_sign_ins.begin(exchange.client)) return stream::write_bool(exchange.out, false);
+    // From here on the attempt counts as failed unless it succeeds, also when the client vanishes.
+    SignInAttempt attempt(exchange.state.failed_sign_ins, exchange.client);
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;
 
     auto login = read_bounded_text(exchange.in, kMaxLogin, "login");
@@ -64,10 +66,10 @@ IoResult<void> serve_authorize(Exchange& exchange) {
     const PasswordHash& stored = user ? user->password : decoy_hash();
     const bool matches = password_matches(password ? std::span<const std::uint8_t>(*password) : std::span<const std::uint8_t>(), stored);
     if (!matches || !user || !password) {
-        failures.record(exchange.client);
         std::cerr << "launcher-server: failed sign-in from " << exchange.client << '\n';
         return stream::write_bool(exchange.out, false);
     }
+    attempt.succeeded();
     return grant(exchange, *user);
 }
 

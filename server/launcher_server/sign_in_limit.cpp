@@ -3,27 +3,30 @@
 namespace quill::server {
 
 void FailedSignIns::forget_old_locked(Clock::time_point now) {
-    for (auto it = failures_.begin(); it != failures_.end();) {
-        auto& times = it->second;
-        while (!times.empty() && now - times.front() >= limit_.window) times.pop_front();
-        it = times.empty() ? failures_.erase(it) : std::next(it);
+    for (auto it = records_.begin(); it != records_.end();) {
+        auto& failures = it->second.failures;
+        while (!failures.empty() && now - failures.front() >= limit_.window) failures.pop_front();
+        it = failures.empty() && it->second.running == 0 ? records_.erase(it) : std::next(it);
     }
 }
 
-bool FailedSignIns::blocked(std::string_view address, Clock::time_point now) {
+bool FailedSignIns::begin(std::string_view address, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     forget_old_locked(now);
-    const auto it = failures_.find(address);
-    return it != failures_.end() && it->second.size() >= limit_.limit;
+    auto it = records_.find(address);
+    if (it == records_.end()) it = records_.emplace(std::string(address), Record{}).first;
+    if (it->second.failures.size() + it->second.running >= limit_.limit) return false;
+    ++it->second.running;
+    return true;
 }
 
-void FailedSignIns::record(std::string_view address, Clock::time_point now) {
+void FailedSignIns::finish(std::string_view address, bool failed, Clock::time_point now) {
     std::lock_guard lock(mutex_);
+    const auto it = records_.find(address);
+    if (it == records_.end()) return;
+    --it->second.running;
+    if (failed) it->second.failures.push_back(now);
     forget_old_locked(now);
-    auto& times = failures_[std::string(address)];
-    times.push_back(now);
-    // Attempts that raced past the check add nothing beyond the limit.
-    while (times.size() > limit_.limit) times.pop_front();
 }
 
 }  // namespace quill::server

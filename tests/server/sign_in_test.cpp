@@ -6,6 +6,7 @@
 #include "packet/impl/output.hpp"
 #include "platform/files.hpp"
 #include "server/server_data.hpp"
+#include "sign_in_limit.hpp"
 #include "stream/codec.hpp"
 #include "support/reference_server.hpp"
 
@@ -89,6 +90,26 @@ TEST_F(SignIn, TooManyFailuresRefuseAtTheFirstStatus) {
     auto refused = packet::try_authorize(server.stream(), "player", "correct horse");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, kTooManyAttempts);
+}
+
+TEST(FailedSignIns, RunningAttemptsCountAndFailuresAgeOut) {
+    using namespace std::chrono_literals;
+    server::FailedSignIns limits({.limit = 2, .window = 600s});
+    const auto t0 = server::FailedSignIns::Clock::time_point{} + 1h;
+    // Two attempts at once use up the address's tries until they end.
+    ASSERT_TRUE(limits.begin("10.0.0.1", t0));
+    ASSERT_TRUE(limits.begin("10.0.0.1", t0));
+    EXPECT_FALSE(limits.begin("10.0.0.1", t0));
+    EXPECT_TRUE(limits.begin("10.0.0.2", t0));  // another address is not affected
+    limits.finish("10.0.0.2", false, t0);
+    limits.finish("10.0.0.1", false, t0);  // a success frees its try
+    ASSERT_TRUE(limits.begin("10.0.0.1", t0 + 1s));
+    limits.finish("10.0.0.1", true, t0 + 1s);
+    limits.finish("10.0.0.1", true, t0 + 2s);
+    EXPECT_FALSE(limits.begin("10.0.0.1", t0 + 600s));
+    // The first failure has aged out: one try again, not two.
+    ASSERT_TRUE(limits.begin("10.0.0.1", t0 + 601s));
+    EXPECT_FALSE(limits.begin("10.0.0.1", t0 + 601s));
 }
 
 TEST_F(SignIn, ARefreshTokenWorksOnce) {
