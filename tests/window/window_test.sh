@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window under Xvfb (with a small window manager, as on a desktop): it opens, the start
-# screen renders and moves on to the sign-in route against the reference server, a second start
-# opens no second window, and the title bar's buttons act on the window.
+# screen renders and moves on to the sign-in screen against the reference server, a second start
+# opens no second window, the title bar's buttons act on the window, the development player signs
+# in through the form, and a second run signs in again by itself.
 #   tests/window/window_test.sh LAUNCHER SERVER [SCREENSHOT_DIR]
 set -u
 launcher=$1
@@ -17,19 +18,12 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# Polls a condition (a shell command) for up to $1 seconds.
-wait_for() {
-  local seconds=$1; shift
-  local end=$((SECONDS + seconds))
-  while [ $SECONDS -lt $end ]; do "$@" && return 0; sleep 0.2; done
-  return 1
-}
-
 # A private runtime and configuration folder: no clash with a launcher the user runs.
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 source "$(dirname "$0")/../../scripts/lib/desktop_env.sh"
+source "$(dirname "$0")/../../scripts/lib/launcher_window.sh"
 start_virtual_display "$work" || fail "no virtual display"
 start_reference_server "$server" "$work" || fail "no reference server"
 
@@ -38,24 +32,6 @@ launcher_pid=$!
 pids+=($launcher_pid)
 wid=$(find_window '^Quillstone Launcher$' 20)
 [ -n "$wid" ] || fail "no window: $(cat "$work/launcher.log")"
-
-geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
-shot() { import -window root "$work/shot.png"; }
-# Hex colour of one pixel of the last shot.
-pixel() { convert "$work/shot.png" -crop "1x1+$1+$2" -format '%[hex:p{0,0}]' info:; }
-# Share of pixels in a box of the last shot that are not the page's background: the logo pulses
-# (its opacity goes to half and back), so its colour alone would not tell whether it is there.
-drawn_share() {
-  convert "$work/shot.png" -crop "$3x$4+$1+$2" +repage -fuzz 6% -fill black -opaque '#151515' \
-    -fill white +opaque black -format '%[fx:mean]' info:
-}
-# Share of accent-coloured pixels in a box of the last shot.
-accent_share() {
-  convert "$work/shot.png" -crop "$3x$4+$1+$2" +repage -fuzz 20% -fill white -opaque '#F18945' \
-    -fill black +opaque white -format '%[fx:mean]' info:
-}
-near() { [ "$(echo "$1" | cut -c1-2)" = "$2" ] && [ "$(echo "$1" | cut -c3-4)" = "$2" ] && [ "$(echo "$1" | cut -c5-6)" = "$2" ]; }
-greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 geometry
 [ "$WIDTH" = 1500 ] && [ "$HEIGHT" = 900 ] || fail "window is ${WIDTH}x${HEIGHT}, not 1500x900"
@@ -85,9 +61,8 @@ window_count() {
 geometry
 [ "$WIDTH" = 1500 ] || fail "the first window changed"
 
-# The start sequence reaches the (empty) sign-in route: the logo goes.
-logo_gone() { shot && ! greater "$(drawn_share $((X + 600)) $((Y + 300)) 300 300)" 0.001; }
-wait_for 15 logo_gone || fail "the start screen did not move on to sign-in"
+# The start sequence reaches the sign-in screen.
+wait_for 15 signin_form_shown || fail "the start screen did not move on to sign-in"
 cp "$work/shot.png" "$shots/sign-in.png"
 
 # Title bar buttons, right to left: close, maximize/restore, minimize (32 px each, 10 px padding).
@@ -107,10 +82,37 @@ wait_for 5 iconic || fail "minimize did not minimize"
 xdotool windowactivate "$wid" 2>/dev/null
 wait_for 5 bash -c "! xprop -id $wid WM_STATE | grep -q Iconic" || fail "the window did not come back"
 
-click_button 0
+# The development player signs in through the real web view, with both boxes ticked, and the
+# window reaches the launcher screen; the encrypted store now holds the remembered account.
+store=$XDG_CONFIG_HOME/QuillstoneLauncher/source.json
+[ -e "$store" ] && fail "the store exists before any sign-in"
+sign_in_through_form developer quillstone || fail "the sign-in form did not take the input"
+wait_for 30 launcher_screen_shown || { cp "$work/shot.png" "$shots/sign-in-failed.png"; fail "the sign-in did not reach the launcher screen"; }
+cp "$work/shot.png" "$shots/launcher.png"
+[ "$(stat -c %s "$store" 2>/dev/null || echo 0)" -gt 28 ] || fail "no store file after signing in with the boxes ticked"
+grep -q developer "$store" && fail "the store holds the login in the clear"
+grep -q quillstone "$store" && fail "the store holds the password in the clear"
+
 ended() { ! kill -0 "$launcher_pid" 2>/dev/null; }
-wait_for 10 ended || fail "close did not end the launcher"
-wait "$launcher_pid"
-code=$?
-[ "$code" = 0 ] || fail "the launcher ended with $code"
+close_window() {
+  click_button 0
+  wait_for 10 ended || fail "close did not end the launcher"
+  wait "$launcher_pid"
+  code=$?
+  [ "$code" = 0 ] || fail "the launcher ended with $code"
+}
+close_window
+
+# Started again with automatic sign-in on, it passes the start screen and resumes the session by
+# itself: nothing is typed.
+"$launcher" >"$work/launcher2.log" 2>&1 &
+launcher_pid=$!
+pids+=($launcher_pid)
+wid=$(find_window '^Quillstone Launcher$' 20)
+[ -n "$wid" ] || fail "no window at the second run: $(cat "$work/launcher2.log")"
+geometry
+wait_for 10 logo_visible || fail "the start screen did not render at the second run"
+wait_for 30 launcher_screen_shown || { cp "$work/shot.png" "$shots/resume-failed.png"; fail "the second run did not resume the session"; }
+cp "$work/shot.png" "$shots/resumed.png"
+close_window
 echo "ok (screenshots in $shots)"
