@@ -65,6 +65,15 @@ describe("SignInScreen form", () => {
     expect(bridge.persistent.get(name)).toBe(false);
   });
 
+  it("opens the password reminder and the registration links", async () => {
+    const { bridge } = open({ commands: { open_forgot: answer(null), open_reg: answer(null) } });
+    await settle(bridge);
+    fireEvent.click(screen.getByRole("button", { name: "Забыл пароль?" }));
+    fireEvent.click(screen.getByRole("button", { name: "Зарегистрироваться" }));
+    await settle(bridge);
+    expect(bridge.commandNames().filter((name) => name.startsWith("open_"))).toEqual(["open_forgot", "open_reg"]);
+  });
+
   it("clearing Запомнить пароль keeps last_pass, and the next entry no longer fills it in", async () => {
     const { bridge } = open({ stores: { persistent: { keep_password: true, last_pass: "old-pass" } } });
     await settle(bridge);
