@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # launcher-invoke against the reference server, both as separate processes, on the development
 # setup's port: the liveness check, the connection-refused text, the default settings, the launcher
-# update check and the invoker's own failures.
+# update check, sign-in and the catalogue with the development data, the persistent store, and the
+# invoker's own failures.
 set -u
 invoke=$1
 server=$2
@@ -63,6 +64,49 @@ start_server --data "$work/data"
 out=$("$invoke" get_launcher_update) || fail "get_launcher_update failed"
 [ "$out" = "$expected" ] || fail "get_launcher_update with a signed launcher printed $(echo "$out" | head -c 80)"
 case "$out" in '[1,2,255,'*) ;; *) fail "the image does not start with the program: $(echo "$out" | head -c 40)";; esac
+
+# Sign-in as an operator would try it: the development player gets a profile and its token the
+# development builds; a wrong password prints the server's text and exits 1; a refresh token works
+# once; after sign-out the token gets no catalogue.
+stop_server
+start_server --state "$work/server-state"
+json_member() { sed -n "s/.*\"$1\":\"\([^\"]*\)\".*/\1/p"; }
+out=$("$invoke" try_authorize '{"username":"developer","password":"quillstone"}') || fail "try_authorize failed"
+echo "$out" | grep -Eq '^\{"username":"developer","uuid":"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}","lib_access":true,"refresh":"[!-~]+","token":"[!-~]+"\}$' \
+  || fail "try_authorize printed $out"
+token=$(echo "$out" | json_member token)
+refresh=$(echo "$out" | json_member refresh)
+out=$("$invoke" get_outputs "{\"token\":\"$token\"}") || fail "get_outputs failed"
+for id in classic frontier archive; do
+  echo "$out" | grep -q "\"id\":\"$id\"" || fail "get_outputs lacks $id: $(echo "$out" | head -c 200)"
+done
+"$invoke" try_authorize '{"username":"developer","password":"not-the-password"}' >"$work/out" 2>"$work/err"; rc=$?
+[ "$rc" = 1 ] && [ "$(cat "$work/err")" = "Неверный логин или пароль" ] && [ ! -s "$work/out" ] \
+  || fail "wrong password: exit $rc, stderr $(cat "$work/err")"
+grep -q not-the-password "$work/err" "$work/out" && fail "the password was printed"
+out=$("$invoke" try_refresh "{\"token\":\"$refresh\"}") || fail "try_refresh failed"
+echo "$out" | grep -q '^{"username":"developer",' || fail "try_refresh printed $out"
+"$invoke" try_refresh "{\"token\":\"$refresh\"}" 2>"$work/err"; rc=$?
+[ "$rc" = 1 ] && [ "$(cat "$work/err")" = "Требуется авторизация, возможно ваш IP-адрес был изменен" ] \
+  || fail "a used refresh token: exit $rc, stderr $(cat "$work/err")"
+[ "$("$invoke" try_logout "{\"token\":\"$token\"}")" = true ] || fail "try_logout did not confirm"
+[ "$("$invoke" get_outputs "{\"token\":\"$token\"}")" = '[]' ] || fail "get_outputs answered an ended token"
+[ "$("$invoke" try_logout "{\"token\":\"$token\"}")" = false ] || fail "try_logout of an ended token"
+stop_server
+[ "$("$invoke" try_logout "{\"token\":\"$token\"}")" = false ] || fail "try_logout with the server down"
+[ "$("$invoke" get_outputs "{\"token\":\"$token\"}")" = '[]' ] || fail "get_outputs with the server down"
+start_server
+
+# The persistent store through the invoker, in a private configuration folder.
+export XDG_CONFIG_HOME=$work/config
+[ "$("$invoke" get_manager_value '{"name":"accounts"}')" = null ] || fail "get_manager_value on a first run"
+[ -e "$work/config" ] && fail "get_manager_value created the folder"
+[ "$("$invoke" set_manager_value '{"name":"accounts","value":[{"uuid":"u","login":"Игрок","refresh":"r"}]}')" = null ] \
+  || fail "set_manager_value failed"
+[ "$("$invoke" get_manager_value '{"name":"accounts"}')" = '[{"login":"Игрок","refresh":"r","uuid":"u"}]' ] \
+  || fail "get_manager_value printed $("$invoke" get_manager_value '{"name":"accounts"}')"
+[ "$(stat -c %a "$work/config/QuillstoneLauncher/source.json")" = 600 ] || fail "the store file is not private"
+unset XDG_CONFIG_HOME
 
 "$invoke" no_such_command 2>"$work/err"; rc=$?
 [ "$rc" = 1 ] && grep -q 'unknown command `no_such_command`' "$work/err" || fail "unknown command: $rc $(cat "$work/err")"
