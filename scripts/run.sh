@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # The launcher's main job on the built-in development setup: build everything, start the reference
-# launcher server on loopback and open the launcher window against it. With a display, the window
-# runs until you close it. Without one, it runs under Xvfb, and screenshots of the start screen and
-# of the screen it moves on to are written to artifacts/ (the paths are printed).
+# launcher server on loopback with its development data, and open the launcher window against it.
+#
+# With a display, the window runs until you close it: sign in with the development player (login
+# "developer", password "quillstone"). The server keeps its refresh tokens in
+# build/dev/launcher-server-state, so a remembered account resumes at the next run too.
+#
+# Without a display, the window runs under Xvfb and the script plays the player's part: it waits for
+# the sign-in screen, signs the development player in with "Запомнить пароль" and "Автоматическое
+# подключение" ticked, waits for the launcher screen, closes the window, starts the launcher again
+# and waits until it reaches the launcher screen by itself. Screenshots of each step go to
+# artifacts/ (the paths are printed). That run keeps its store in a scratch folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -19,9 +27,13 @@ cleanup() {
 trap cleanup EXIT
 
 source scripts/lib/desktop_env.sh
-start_reference_server build/dev/server/launcher-server "$work"
+source scripts/lib/launcher_window.sh
+state=build/dev/launcher-server-state
+mkdir -p "$state"
+start_reference_server build/dev/server/launcher-server "$work" --state "$state"
 echo "reference server: $(head -1 "$work/server.log")"
 echo "connection check (launcher-invoke server_is_alive): $(build/dev/tools/launcher-invoke server_is_alive)"
+echo "development player: login 'developer', password 'quillstone' (without library access: 'visitor', 'visitor-pass')"
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "opening the launcher window; close it to end"
@@ -30,16 +42,46 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 mkdir -p artifacts
-export XDG_RUNTIME_DIR=$work/runtime
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_virtual_display "$work"
-echo "no display: running the window under Xvfb ($DISPLAY)"
-build/dev/QuillstoneLauncher >"$work/launcher.log" 2>&1 &
-pids+=($!)
-xdotool search --sync --onlyvisible --name '^Quillstone Launcher$' >/dev/null
-sleep 1.5
-import -window root artifacts/run-start-screen.png
-echo "start screen: $(pwd)/artifacts/run-start-screen.png"
-sleep 8
-import -window root artifacts/run-after-start.png
-echo "after the start sequence (the sign-in route): $(pwd)/artifacts/run-after-start.png"
+echo "no display: running the window under Xvfb ($DISPLAY) with a scratch store in $XDG_CONFIG_HOME"
+
+start_launcher() {
+  build/dev/QuillstoneLauncher >>"$work/launcher.log" 2>&1 &
+  launcher_pid=$!
+  pids+=("$launcher_pid")
+  wid=$(find_window '^Quillstone Launcher$' 30) || { echo "no launcher window: $(cat "$work/launcher.log")" >&2; exit 1; }
+}
+save_shot() {
+  import -window "$wid" "artifacts/$1.png"
+  echo "$2: $(pwd)/artifacts/$1.png"
+}
+launcher_ended() { ! kill -0 "$launcher_pid" 2>/dev/null; }
+close_launcher() {
+  geometry
+  xdotool mousemove $((X + WIDTH - 27)) $((Y + 26)) click 1  # the title bar's close button
+  wait_for 10 launcher_ended || { echo "the launcher did not close" >&2; exit 1; }
+  wait "$launcher_pid" || true
+}
+
+start_launcher
+wait_for 30 signin_form_shown || { echo "the sign-in screen did not come up: $(cat "$work/launcher.log")" >&2; exit 1; }
+save_shot run-sign-in "the sign-in screen"
+sign_in_through_form developer quillstone || { echo "the sign-in form did not take the input" >&2; exit 1; }
+if ! wait_for 30 launcher_screen_shown; then
+  save_shot run-sign-in-failed "the sign-in did not reach the launcher screen"
+  exit 1
+fi
+save_shot run-signed-in "signed in, the launcher screen"
+close_launcher
+
+echo "starting the launcher again: it signs in by itself"
+start_launcher
+wait_for 30 start_logo_shown || { echo "the start screen did not come up: $(cat "$work/launcher.log")" >&2; exit 1; }
+if ! wait_for 30 launcher_screen_shown; then
+  save_shot run-resume-failed "the second run did not reach the launcher screen"
+  exit 1
+fi
+save_shot run-resumed "second run, signed in by itself"
+close_launcher
