@@ -28,6 +28,9 @@ accent_share() {
 near() { [ "$(echo "$1" | cut -c1-2)" = "$2" ] && [ "$(echo "$1" | cut -c3-4)" = "$2" ] && [ "$(echo "$1" | cut -c5-6)" = "$2" ]; }
 greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
+# The start screen's logo (accent-coloured, pulsing) is in the middle of the window.
+start_logo_shown() { geometry && shot && greater "$(accent_share $((X + 600)) $((Y + 300)) 300 300)" 0.01; }
+
 # The sign-in screen in a 1500x900 window, in window coordinates: the login field, the two
 # checkboxes ("Запомнить пароль", "Автоматическое подключение") and the left border of the form's box.
 signin_login_field=(750 405)

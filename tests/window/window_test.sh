@@ -38,9 +38,8 @@ geometry
 [ "$X" = 210 ] && [ "$Y" = 90 ] || fail "window at $X,$Y is not centred"
 
 # The start screen: the frame's border, its dark background, the pulsing logo in the middle.
-logo_visible() { shot && greater "$(accent_share $((X + 600)) $((Y + 300)) 300 300)" 0.01; }
 echo "start screen: waiting for the logo"
-wait_for 10 logo_visible || fail "the start screen did not render"
+wait_for 10 start_logo_shown || fail "the start screen did not render"
 cp "$work/shot.png" "$shots/start-screen.png"
 near "$(pixel "$X" $((Y + 400)))" A5 || fail "no frame border at the window's edge: $(pixel "$X" $((Y + 400)))"
 near "$(pixel $((X + 100)) $((Y + 100)))" 15 || fail "the background is not the dark scheme: $(pixel $((X + 100)) $((Y + 100)))"
@@ -111,7 +110,7 @@ pids+=($launcher_pid)
 wid=$(find_window '^Quillstone Launcher$' 20)
 [ -n "$wid" ] || fail "no window at the second run: $(cat "$work/launcher2.log")"
 geometry
-wait_for 10 logo_visible || fail "the start screen did not render at the second run"
+wait_for 10 start_logo_shown || fail "the start screen did not render at the second run"
 wait_for 30 launcher_screen_shown || { cp "$work/shot.png" "$shots/resume-failed.png"; fail "the second run did not resume the session"; }
 cp "$work/shot.png" "$shots/resumed.png"
 close_window
