@@ -43,14 +43,16 @@ IoResult<void> write_launcher_chunk(stream::ByteWriter& out, std::size_t index, 
 IoResult<void> serve_launcher_update(Exchange& exchange) {
     auto sealed = read_bounded_bytes(exchange.in, stream::kMaxEncryptedField, "encrypted digest");
     if (!sealed) return std::unexpected(sealed.error());
-    auto digest = exchange.setup.key.decrypt(*sealed);
-    if (!digest) return io_fail(IoErrorKind::InvalidData, digest.error());
+    // A ciphertext that does not decrypt is answered like a digest that differs. Answering it any
+    // other way would tell a client whether chosen bytes decrypt under our key, an oracle through
+    // which the passwords launchers send could be recovered.
+    const auto digest = exchange.setup.key.decrypt(*sealed);
 
     const auto& image = exchange.setup.launcher_image;
     if (!image) return stream::write_bool(exchange.out, false);
     auto offered = crypto::md5(*image);
     if (!offered) return io_fail(IoErrorKind::Other, offered.error());
-    if (std::ranges::equal(*digest, *offered)) return stream::write_bool(exchange.out, false);
+    if (digest && std::ranges::equal(*digest, *offered)) return stream::write_bool(exchange.out, false);
 
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;
     const std::span<const std::uint8_t> bytes = *image;

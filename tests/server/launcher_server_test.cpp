@@ -85,16 +85,19 @@ TEST(LauncherServer, BadClientsCostOnlyTheirConnection) {
 TEST(LauncherServer, BadLauncherDigestCostsOnlyItsConnection) {
     const std::vector<std::uint8_t> offered{1, 2, 3};
     test::ReferenceServer server(15s, offered);
-    const std::vector<std::vector<std::uint8_t>> digests{
-        {0x10, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},  // not a ciphertext under the server's key
-        {0x81, 0x10},                                                    // 2049 bytes announced: beyond the field's maximum
-    };
-    for (const auto& digest : digests) {
+    // 2049 bytes announced, beyond the field's maximum: the server answers nothing and closes.
+    auto too_long = stream::connect(server.stream(), 1);
+    ASSERT_TRUE(too_long) << too_long.error().message;
+    ASSERT_TRUE(stream::write_all(too_long->writer, std::vector<std::uint8_t>{0x81, 0x10}));
+    EXPECT_FALSE(stream::read_bool(too_long->reader));
+
+    // Bytes that do not decrypt under the server's key are answered exactly like a digest that
+    // differs, so that no client learns whether chosen bytes decrypt.
+    for (const std::size_t size : {std::size_t{16}, std::size_t{256}}) {
         auto connection = stream::connect(server.stream(), 1);
         ASSERT_TRUE(connection) << connection.error().message;
-        ASSERT_TRUE(stream::write_all(connection->writer, digest));
-        // The server answers nothing and closes.
-        EXPECT_FALSE(stream::read_bool(connection->reader));
+        ASSERT_TRUE(stream::write_bytes(connection->writer, std::vector<std::uint8_t>(size, 0x01), 2048));
+        EXPECT_EQ(stream::read_bool(connection->reader).value_or(false), true) << size;
     }
     auto image = packet::launcher_update(server.stream(), std::vector<std::uint8_t>{9});
     ASSERT_TRUE(image) << image.error().message;
