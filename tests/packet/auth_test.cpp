@@ -37,6 +37,17 @@ const server::ServerKey& dev_key() {
     return key;
 }
 
+// The profile itself, or exactly the expected failure text.
+void expect_outcome(const IoResult<packet::PlayerProfile>& actual, const IoResult<packet::PlayerProfile>& expected) {
+    if (expected) {
+        ASSERT_TRUE(actual) << actual.error().message;
+        EXPECT_EQ(*actual, *expected);
+    } else {
+        ASSERT_FALSE(actual);
+        EXPECT_EQ(actual.error().message, expected.error().message);
+    }
+}
+
 TEST(ProfileReply, Decoding) {
     struct Case {
         std::string name;
@@ -60,13 +71,7 @@ TEST(ProfileReply, Decoding) {
         SCOPED_TRACE(c.name);
         ScriptedReader reader(c.reply);
         auto profile = packet::read_profile(reader);
-        if (c.expected) {
-            ASSERT_TRUE(profile) << profile.error().message;
-            EXPECT_EQ(*profile, *c.expected);
-        } else {
-            ASSERT_FALSE(profile);
-            EXPECT_EQ(profile.error().message, c.expected.error().message);
-        }
+        expect_outcome(profile, c.expected);
     }
     ScriptedReader invalid_name(join({{0x02, 0xC3, 0x28}, WireBytes(16, 0), {0x01}, prefixed("t"), prefixed("r")}));
     EXPECT_FALSE(packet::read_profile(invalid_name));
@@ -112,13 +117,7 @@ TEST(Authorize, ScriptedServer) {
         const std::size_t credentials = c.login_on_wire.size() + 2 + 256;
         LoopbackPeer peer({{kHandshakeLength, c.first_answer}, {credentials, c.second_answer}});
         auto profile = packet::try_authorize(stream_to(peer.port(), dev_key().public_key()), c.login, c.password);
-        if (c.expected) {
-            ASSERT_TRUE(profile) << profile.error().message;
-            EXPECT_EQ(*profile, *c.expected);
-        } else {
-            ASSERT_FALSE(profile);
-            EXPECT_EQ(profile.error().message, c.expected.error().message);
-        }
+        expect_outcome(profile, c.expected);
         const WireBytes sent = peer.received();
         ASSERT_GE(sent.size(), kHandshakeLength);
         EXPECT_EQ(sent[kHandshakeLength - 1], 0x02);  // kind Authorize
@@ -175,13 +174,7 @@ TEST(Refresh, ScriptedServer) {
         // The peer answers everything at once after the handshake, then reads what follows.
         LoopbackPeer peer({{kHandshakeLength, c.answer}, {c.after_handshake.size() + 1, {}}});
         auto profile = packet::try_refresh(stream_to(peer.port()), c.token);
-        if (c.expected) {
-            ASSERT_TRUE(profile) << profile.error().message;
-            EXPECT_EQ(*profile, *c.expected);
-        } else {
-            ASSERT_FALSE(profile);
-            EXPECT_EQ(profile.error().message, c.expected.error().message);
-        }
+        expect_outcome(profile, c.expected);
         const WireBytes sent = peer.received();
         ASSERT_GE(sent.size(), kHandshakeLength);
         EXPECT_EQ(sent[kHandshakeLength - 1], 0x03);  // kind Refresh

@@ -8,6 +8,7 @@
 
 #include "platform/autostart.hpp"
 #include "platform/single_instance.hpp"
+#include "support/scoped_env.hpp"
 
 using namespace quill;
 namespace fs = std::filesystem;
@@ -22,28 +23,7 @@ fs::path fresh_folder(const std::string& name) {
     return folder;
 }
 
-// Sets an environment variable for the life of the object, then puts back what was there, also
-// when an assertion ends the test early.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) saved_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (saved_) {
-            ::setenv(name_, saved_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
+using test::ScopedEnv;
 
 TEST(SingleInstance, SecondStartHandsItsArgumentsToTheFirst) {
     const fs::path folder = fresh_folder("quill-instance");

@@ -27,11 +27,15 @@ source "$(dirname "$0")/../../scripts/lib/launcher_window.sh"
 start_virtual_display "$work" || fail "no virtual display"
 start_reference_server "$server" "$work" || fail "no reference server"
 
-"$launcher" >"$work/launcher.log" 2>&1 &
-launcher_pid=$!
-pids+=($launcher_pid)
-wid=$(find_window '^Quillstone Launcher$' 20)
-[ -n "$wid" ] || fail "no window: $(cat "$work/launcher.log")"
+# start_launcher LOG_NAME: starts the launcher and finds its window.
+start_launcher() {
+  "$launcher" >"$work/$1" 2>&1 &
+  launcher_pid=$!
+  pids+=($launcher_pid)
+  wid=$(find_window '^Quillstone Launcher$' 20)
+  [ -n "$wid" ] || fail "no window: $(cat "$work/$1")"
+}
+start_launcher launcher.log
 
 geometry
 [ "$WIDTH" = 1500 ] && [ "$HEIGHT" = 900 ] || fail "window is ${WIDTH}x${HEIGHT}, not 1500x900"
@@ -104,12 +108,7 @@ close_window
 
 # Started again with automatic sign-in on, it passes the start screen and resumes the session by
 # itself: nothing is typed.
-"$launcher" >"$work/launcher2.log" 2>&1 &
-launcher_pid=$!
-pids+=($launcher_pid)
-wid=$(find_window '^Quillstone Launcher$' 20)
-[ -n "$wid" ] || fail "no window at the second run: $(cat "$work/launcher2.log")"
-geometry
+start_launcher launcher2.log
 wait_for 10 start_logo_shown || fail "the start screen did not render at the second run"
 wait_for 30 launcher_screen_shown || { cp "$work/shot.png" "$shots/resume-failed.png"; fail "the second run did not resume the session"; }
 cp "$work/shot.png" "$shots/resumed.png"

@@ -2,26 +2,11 @@ import { describe, expect, it, vi } from "vitest";
 import * as native from ".";
 import type { Output, PlayerProfile, Settings } from ".";
 import { answer, fail, installFakeBridge } from "../test/fakeBridge";
+import { outputOf } from "../test/records";
 
 const settings: Settings = { game_dir: "C:\\Games\\q\\main", ram: 4096, debug: false, network: { auto_update: true, range_kb: 0 } };
 const profile: PlayerProfile = { username: "Ann", uuid: "0f7c3f7e-0000-4000-8000-000000000001", lib_access: true, refresh: "r", token: "t" };
-const output = {
-  id: "main",
-  build: 7,
-  dir_name: "Main",
-  main: true,
-  title: "Main",
-  description: "",
-  server_status: true,
-  files: [],
-  space: 0,
-  client_servers: [],
-  startup_args: { jvm: [], client: [] },
-  java_dir: "java",
-  class_path: [],
-  main_class: "a.B",
-  verify_components: { dirs: [], files: [] },
-} satisfies Output;
+const output: Output = { ...outputOf("main", true), build: 7, dir_name: "Main", title: "Main" };
 
 describe("calls through the bridge", () => {
   // What reaches the native side must match its command table name for name.
