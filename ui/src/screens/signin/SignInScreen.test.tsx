@@ -74,6 +74,19 @@ describe("SignInScreen form", () => {
     expect(bridge.commandNames().filter((name) => name.startsWith("open_"))).toEqual(["open_forgot", "open_reg"]);
   });
 
+  it("what the player changes before the stored values arrive is not overwritten by them", async () => {
+    const { bridge } = open({
+      stores: { persistent: { accounts: [savedOf("Anna")], current_account: ann.uuid, keep_password: true, last_pass: "old-pass" } },
+    });
+    type("visitor", "visitor-pass");
+    fireEvent.click(screen.getByRole("checkbox", { name: "Автоматическое подключение" }));
+    await settle(bridge);
+    expect(loginField().value).toBe("visitor");
+    expect(passwordField().value).toBe("visitor-pass");
+    expect(screen.getByRole<HTMLInputElement>("checkbox", { name: "Автоматическое подключение" }).checked).toBe(true);
+    expect(bridge.persistent.get("auto_login")).toBe(true);
+  });
+
   it("clearing Запомнить пароль keeps last_pass, and the next entry no longer fills it in", async () => {
     const { bridge } = open({ stores: { persistent: { keep_password: true, last_pass: "old-pass" } } });
     await settle(bridge);

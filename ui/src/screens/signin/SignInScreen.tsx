@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { useLocation } from "react-router";
 import { readLoginNavState } from "../../app/paths";
 import { useRouteMoves } from "../../app/useRouteMoves";
@@ -30,6 +30,9 @@ export function SignInScreen() {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<ShownError | null>(null);
   const dismissError = useCallback(() => setError(null), []);
+  // What the player changed before the entry flow's store reads came back stays as the player left
+  // it: a fast typist's login, or a box just ticked, is never overwritten by the stored value.
+  const touched = useRef({ login: false, password: false, keepPassword: false, autoLogin: false });
 
   const view = useMemo<SignInEntryView>(
     () => ({
@@ -39,11 +42,15 @@ export function SignInScreen() {
       clearPassword: () => setPassword(""),
       goToLauncher: () => moves.toLauncher(),
       setChecks: (keep, auto) => {
-        setKeepPassword(keep);
-        setAutoLogin(auto);
+        if (!touched.current.keepPassword) setKeepPassword(keep);
+        if (!touched.current.autoLogin) setAutoLogin(auto);
       },
-      setLogin,
-      setPassword,
+      setLogin: (text) => {
+        if (!touched.current.login) setLogin(text);
+      },
+      setPassword: (text) => {
+        if (!touched.current.password) setPassword(text);
+      },
     }),
     [moves],
   );
@@ -58,10 +65,12 @@ export function SignInScreen() {
   };
 
   const onKeepPassword = (checked: boolean) => {
+    touched.current.keepPassword = true;
     setKeepPassword(checked);
     stores.write("keep_password", checked).catch(reportFailure("Storing keep_password"));
   };
   const onAutoLogin = (checked: boolean) => {
+    touched.current.autoLogin = true;
     setAutoLogin(checked);
     stores.write("auto_login", checked).catch(reportFailure("Storing auto_login"));
   };
@@ -85,12 +94,23 @@ export function SignInScreen() {
           className="sign-in__field"
           value={login}
           autoComplete="username"
-          onChange={(event) => setLogin(event.target.value)}
+          onChange={(event) => {
+            touched.current.login = true;
+            setLogin(event.target.value);
+          }}
         />
         <label className="sign-in__label" htmlFor="sign-in-password">
           Пароль:
         </label>
-        <PasswordField id="sign-in-password" className="sign-in__field" value={password} onChange={setPassword} />
+        <PasswordField
+          id="sign-in-password"
+          className="sign-in__field"
+          value={password}
+          onChange={(text) => {
+            touched.current.password = true;
+            setPassword(text);
+          }}
+        />
         <div className="sign-in__checks">
           <Checkbox className="sign-in__check" checked={keepPassword} onChange={onKeepPassword} label="Запомнить пароль" />
           <Checkbox className="sign-in__check" checked={autoLogin} onChange={onAutoLogin} label="Автоматическое подключение" />
