@@ -18,6 +18,15 @@ import {
 import { eventually } from "../support/session.mjs";
 
 const entries = (page) => page.getByRole("option").allInnerTexts();
+// The screen reads the stored list after it is shown: wait for the expected list, then compare.
+async function expectEntries(page, expected) {
+  let shown;
+  const same = async () => {
+    shown = await entries(page);
+    return JSON.stringify(shown) === JSON.stringify(expected);
+  };
+  await eventually(same, `the account list ${JSON.stringify(expected)}`).catch(() => assert.deepEqual(shown, expected));
+}
 
 // Background, border and text colour of a button.
 const look = (page, name) =>
@@ -44,7 +53,7 @@ describe("account switching, launcher server up", () => {
     // The launcher screen's profile menu will lead here; it is not built yet.
     await moveTo(page, "/change");
     await waitForScreen(page, "change");
-    assert.deepEqual(await entries(page), ["developer\nТекущий аккаунт"]);
+    await expectEntries(page, ["developer\nТекущий аккаунт"]);
     // Nothing to choose yet: the two buttons that act on a choice are disabled.
     for (const [name, expected] of [
       ["Удалить аккаунт", DISABLED],
@@ -63,9 +72,9 @@ describe("account switching, launcher server up", () => {
 
     await moveTo(page, "/change");
     await waitForScreen(page, "change");
-    assert.deepEqual(await entries(page), ["developer", "visitor\nТекущий аккаунт"]);
+    await expectEntries(page, ["developer", "visitor\nТекущий аккаунт"]);
     await page.getByRole("option").filter({ hasText: "developer" }).click();
-    assert.deepEqual(await entries(page), ["developer\nВыбранный аккаунт", "visitor\nТекущий аккаунт"]);
+    await expectEntries(page, ["developer\nВыбранный аккаунт", "visitor\nТекущий аккаунт"]);
     assert.deepEqual(await look(page, "Удалить аккаунт"), DANGER);
     assert.deepEqual(await look(page, "Сменить аккаунт"), PRIMARY);
     const opacity = () => page.getByRole("button", { name: "Сменить аккаунт" }).evaluate((button) => getComputedStyle(button).opacity);
@@ -83,7 +92,7 @@ describe("account switching, launcher server up", () => {
     await page.getByRole("option").filter({ hasText: "visitor" }).click();
     await page.getByRole("button", { name: "Удалить аккаунт" }).click();
     await eventually(async () => (await entries(page)).length === 1, "the list without the removed account");
-    assert.deepEqual(await entries(page), ["developer\nТекущий аккаунт"]);
+    await expectEntries(page, ["developer\nТекущий аккаунт"]);
     assert.deepEqual(await storedLogins(page), ["developer"]);
     assert.ok(await page.getByRole("button", { name: "Удалить аккаунт" }).isDisabled());
   });

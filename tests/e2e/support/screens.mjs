@@ -14,6 +14,7 @@ export async function waitForScreen(page, name, timeout = 10_000) {
 
 /** Ticks or clears a box of the sign-in screen by its label, as a press on the label does. */
 export async function setBox(page, label, checked) {
+  await page.locator('[data-screen="login"][data-filled="true"]').waitFor({ timeout: 10_000 });
   const box = page.getByRole("checkbox", { name: label });
   if ((await box.isChecked()) !== checked) await page.getByText(label, { exact: true }).click();
   if ((await box.isChecked()) !== checked) throw new Error(`the box "${label}" did not change`);
@@ -21,6 +22,9 @@ export async function setBox(page, label, checked) {
 
 /** Fills the sign-in form and presses "Войти". */
 export async function submitSignIn(page, login, password) {
+  // The screen puts the stored login and password on the form after it shows; typing before that
+  // would race it.
+  await page.locator('[data-screen="login"][data-filled="true"]').waitFor({ timeout: 10_000 });
   await page.getByLabel("Логин:").fill(login);
   await page.getByLabel("Пароль:", { exact: true }).fill(password);
   await page.getByRole("button", { name: "Войти" }).click();
@@ -72,7 +76,17 @@ export async function openAtSignIn(t, home, initScripts = []) {
 /** Signs in by the form and waits for the launcher screen. */
 export async function signIn(page, login, password) {
   await submitSignIn(page, login, password);
-  await waitForScreen(page, "launcher", SIGN_IN_MS);
+  try {
+    await waitForScreen(page, "launcher", SIGN_IN_MS);
+  } catch (error) {
+    // Say what the page shows instead: a banner's text, the path, the login left in the field.
+    const shown = await page.evaluate(() => ({
+      path: location.pathname,
+      alert: document.querySelector('[role="alert"]')?.textContent ?? null,
+      login: document.querySelector("#sign-in-login")?.value ?? null,
+    }));
+    throw new Error(`signing in as ${login} did not reach the launcher screen: ${JSON.stringify(shown)}`, { cause: error });
+  }
 }
 
 /** The logins of the remembered accounts, in stored order. */

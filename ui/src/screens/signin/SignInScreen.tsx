@@ -28,6 +28,7 @@ export function SignInScreen() {
   const [keepPassword, setKeepPassword] = useState(false);
   const [autoLogin, setAutoLogin] = useState(false);
   const [busy, setBusy] = useState(false);
+  const [formFilled, setFormFilled] = useState(false);
   const [error, setError] = useState<ShownError | null>(null);
   const dismissError = useCallback(() => setError(null), []);
   // What the player changed before the entry flow's store reads came back stays as the player left
@@ -51,6 +52,7 @@ export function SignInScreen() {
       setPassword: (text) => {
         if (!touched.current.password) setPassword(text);
       },
+      formFilled: () => setFormFilled(true),
     }),
     [moves],
   );
@@ -78,7 +80,8 @@ export function SignInScreen() {
   return (
     <AuthFrame
       screen="login"
-      data={{ "data-bootstrap": String(bootstrap) }}
+      // data-filled tells a driving test when the stored values are on the form.
+      data={{ "data-bootstrap": String(bootstrap), "data-filled": String(formFilled) }}
       box={box}
       forgot
       links

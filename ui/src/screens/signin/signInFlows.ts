@@ -35,6 +35,8 @@ export type SignInEntryView = AuthView & {
   setChecks(keepPassword: boolean, autoLogin: boolean): void;
   setLogin(login: string): void;
   setPassword(password: string): void;
+  /** The stored values are on the form (or could not be read); a resume may still follow. */
+  formFilled(): void;
 };
 
 /**
@@ -145,6 +147,8 @@ export async function enterSignIn(deps: AuthDeps, view: SignInEntryView, signal:
   } catch (reason) {
     view.showError(failureText(reason));
     return;
+  } finally {
+    view.formFilled();
   }
   if (refresh !== null && !signal.aborted) await resumeSession(deps, view, signal, refresh);
 }
