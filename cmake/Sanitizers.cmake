@@ -1,5 +1,9 @@
 if(QUILL_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Inline functions stay hidden: otherwise the executable exports its instrumented copies of
+  # library templates (std::shared_ptr's release, say), the web view's engine binds to them, and
+  # the vptr check then fails on the engine's own objects, whose type information it cannot see.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                      -fvisibility-inlines-hidden)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -25,10 +25,14 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 source "$(dirname "$0")/../../scripts/lib/desktop_env.sh"
 source "$(dirname "$0")/../../scripts/lib/launcher_window.sh"
 start_virtual_display "$work" || fail "no virtual display"
-start_reference_server "$server" "$work" || fail "no reference server"
+# The slow unwinding the sanitizer run asks for (so the toolkit's allocations match their
+# suppressions) is the launcher's concern; the server's password hashing allocates on every round.
+server_asan_options=${ASAN_OPTIONS:-}
+ASAN_OPTIONS=${server_asan_options/:fast_unwind_on_malloc=0/} start_reference_server "$server" "$work" || fail "no reference server"
 
 # start_launcher LOG_NAME: starts the launcher and finds its window.
 start_launcher() {
+  launcher_log=$1
   "$launcher" >"$work/$1" 2>&1 &
   launcher_pid=$!
   pids+=($launcher_pid)
@@ -90,7 +94,7 @@ wait_for 5 bash -c "! xprop -id $wid WM_STATE | grep -q Iconic" || fail "the win
 store=$XDG_CONFIG_HOME/QuillstoneLauncher/source.json
 [ -e "$store" ] && fail "the store exists before any sign-in"
 sign_in_through_form developer quillstone || fail "the sign-in form did not take the input"
-wait_for 30 launcher_screen_shown || { cp "$work/shot.png" "$shots/sign-in-failed.png"; fail "the sign-in did not reach the launcher screen"; }
+wait_for 60 launcher_screen_shown || { cp "$work/shot.png" "$shots/sign-in-failed.png"; fail "the sign-in did not reach the launcher screen"; }
 cp "$work/shot.png" "$shots/launcher.png"
 [ "$(stat -c %s "$store" 2>/dev/null || echo 0)" -gt 28 ] || fail "no store file after signing in with the boxes ticked"
 grep -q developer "$store" && fail "the store holds the login in the clear"
@@ -102,7 +106,7 @@ close_window() {
   wait_for 10 ended || fail "close did not end the launcher"
   wait "$launcher_pid"
   code=$?
-  [ "$code" = 0 ] || fail "the launcher ended with $code"
+  [ "$code" = 0 ] || fail "the launcher ended with $code: $(tail -40 "$work/$launcher_log")"
 }
 close_window
 
@@ -110,7 +114,7 @@ close_window
 # itself: nothing is typed.
 start_launcher launcher2.log
 wait_for 10 start_logo_shown || fail "the start screen did not render at the second run"
-wait_for 30 launcher_screen_shown || { cp "$work/shot.png" "$shots/resume-failed.png"; fail "the second run did not resume the session"; }
+wait_for 60 launcher_screen_shown || { cp "$work/shot.png" "$shots/resume-failed.png"; fail "the second run did not resume the session"; }
 cp "$work/shot.png" "$shots/resumed.png"
 close_window
 echo "ok (screenshots in $shots)"
