@@ -5,19 +5,13 @@
 
 #include "common/utf8.hpp"
 #include "crypto/md5.hpp"
+#include "json_file.hpp"
 #include "platform/files.hpp"
 
 namespace quill::server {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::expected<Json, std::string> read_json(const fs::path& path) {
-    auto contents = platform::read_file(path);
-    if (!contents) return std::unexpected(contents.error().message);
-    if (contents->stopped_by) return std::unexpected(contents->stopped_by->message);
-    return parse_json_strict(std::string_view(reinterpret_cast<const char*>(contents->bytes.data()), contents->bytes.size()));
-}
 
 // Every regular file below `folder`, by path inside the build. Each path element must be a plain
 // name, so that the launcher can place the file below its game folder on any system.
@@ -41,17 +35,16 @@ std::expected<std::vector<packet::FileMeta>, std::string> build_files(const fs::
 
     std::vector<packet::FileMeta> files;
     for (const auto& [inside, path] : found) {
-        auto contents = platform::read_file(path);
+        auto contents = platform::read_whole_file(path);
         if (!contents) return std::unexpected("cannot read " + path.string() + ": " + contents.error().message);
-        if (contents->stopped_by) return std::unexpected("cannot read " + path.string() + ": " + contents->stopped_by->message);
-        if (contents->bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        if (contents->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
             return std::unexpected(path.string() + ": larger than 2147483647 bytes, more than a file size can say");
         }
-        auto digest = crypto::md5(contents->bytes);
+        auto digest = crypto::md5(*contents);
         if (!digest) return std::unexpected(digest.error());
         files.push_back(packet::FileMeta{
             .download_path = "../output/" + id + "/" + inside,
-            .size = static_cast<std::int32_t>(contents->bytes.size()),
+            .size = static_cast<std::int32_t>(contents->size()),
             .md5 = *digest,
             .name = path.filename().string(),
         });
@@ -60,7 +53,7 @@ std::expected<std::vector<packet::FileMeta>, std::string> build_files(const fs::
 }
 
 std::expected<packet::Output, std::string> load_build(const fs::path& description, const fs::path& data_dir) {
-    auto json = read_json(description);
+    auto json = read_json_file(description);
     if (!json) return std::unexpected(json.error());
     if (!json->is_object()) return std::unexpected(std::string("expected an object"));
     if (json->contains("files")) {

@@ -100,12 +100,9 @@ std::expected<std::optional<std::vector<std::uint8_t>>, std::string> load_launch
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     }
-    auto contents = platform::read_file(path);
-    if (!contents) return std::unexpected("cannot read launcher image " + path.string() + ": " + contents.error().message);
-    if (contents->stopped_by) {
-        return std::unexpected("cannot read launcher image " + path.string() + ": " + contents->stopped_by->message);
-    }
-    return std::move(contents->bytes);
+    auto image = platform::read_whole_file(path);
+    if (!image) return std::unexpected("cannot read launcher image " + path.string() + ": " + image.error().message);
+    return std::move(*image);
 }
 
 }  // namespace

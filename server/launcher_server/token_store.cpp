@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "common/json.hpp"
+#include "json_file.hpp"
 #include "platform/files.hpp"
 #include "secrets.hpp"
 
@@ -41,10 +42,7 @@ std::expected<void, std::string> TokenStore::load() {
     std::error_code ec;
     if (!std::filesystem::exists(*state_file_, ec)) return {};
     const auto fail = [&](const std::string& problem) { return std::unexpected(state_file_->string() + ": " + problem); };
-    auto contents = platform::read_file(*state_file_);
-    if (!contents) return fail(contents.error().message);
-    if (contents->stopped_by) return fail(contents->stopped_by->message);
-    auto json = parse_json_strict(std::string_view(reinterpret_cast<const char*>(contents->bytes.data()), contents->bytes.size()));
+    auto json = read_json_file(*state_file_);
     if (!json) return fail(json.error());
     if (!json->is_object() || !json->contains("refresh_tokens") || !(*json)["refresh_tokens"].is_array()) {
         return fail("expected an object with a `refresh_tokens` list");

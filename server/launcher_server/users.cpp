@@ -5,6 +5,7 @@
 #include "common/json.hpp"
 #include "common/utf8.hpp"
 #include "crypto/random.hpp"
+#include "json_file.hpp"
 #include "platform/files.hpp"
 
 namespace quill::server {
@@ -118,10 +119,7 @@ std::expected<std::vector<User>, std::string> load_users(const std::filesystem::
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return std::vector<User>{};
     const auto fail = [&](const std::string& problem) { return std::unexpected(path.string() + ": " + problem); };
-    auto contents = platform::read_file(path);
-    if (!contents) return fail(contents.error().message);
-    if (contents->stopped_by) return fail(contents->stopped_by->message);
-    auto json = parse_json_strict(std::string_view(reinterpret_cast<const char*>(contents->bytes.data()), contents->bytes.size()));
+    auto json = read_json_file(path);
     if (!json) return fail(json.error());
     if (!json->is_object() || !json->contains("users") || !(*json)["users"].is_array()) {
         return fail("expected an object with a `users` list");

@@ -28,14 +28,6 @@ Presence presence(const std::filesystem::path& path) {
     return ec ? Presence::Unknown : Presence::Present;
 }
 
-// The bytes of the file, or the system's error text.
-std::expected<std::vector<std::uint8_t>, std::string> read_whole(const std::filesystem::path& path) {
-    auto contents = platform::read_file(path);
-    if (!contents) return std::unexpected(contents.error().message);
-    if (contents->stopped_by) return std::unexpected(contents->stopped_by->message);
-    return std::move(contents->bytes);
-}
-
 }  // namespace
 
 std::expected<Json, std::string> get_value(const PersistentStore& store, std::string_view name) {
@@ -43,8 +35,8 @@ std::expected<Json, std::string> get_value(const PersistentStore& store, std::st
     const auto path = *store.folder / kStoreFileName;
     if (presence(path) != Presence::Present) return Json(nullptr);
 
-    auto file = read_whole(path);
-    if (!file) return fail("fail read file ", file.error());
+    auto file = platform::read_whole_file(path);
+    if (!file) return fail("fail read file ", file.error().message);
     auto plaintext = open_store(*file, store.key_source);
     if (!plaintext) return std::unexpected(plaintext.error());
     if (auto bad = utf8_error(*plaintext)) return fail("fail convert decrypted data ", *bad);
@@ -75,8 +67,8 @@ std::expected<void, std::string> set_value(const PersistentStore& store, const s
 
     StoreDocument document = StoreDocument::object();
     if (presence(path) != Presence::Missing) {
-        auto file = read_whole(path);
-        if (!file) return fail("fail read file: ", file.error());
+        auto file = platform::read_whole_file(path);
+        if (!file) return fail("fail read file: ", file.error().message);
         auto plaintext = open_store(*file, store.key_source);
         if (!plaintext) return std::unexpected(plaintext.error());
         if (auto bad = utf8_error(*plaintext)) return fail("fail convert to str: ", *bad);

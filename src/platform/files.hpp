@@ -26,6 +26,14 @@ struct FileContents {
 // Reads the whole file. Fails only when it cannot be opened.
 IoResult<FileContents> read_file(const std::filesystem::path& path);
 
+// Reads the whole file; a read error part-way fails too, so only a whole file is ever answered.
+inline IoResult<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
+    auto contents = read_file(path);
+    if (!contents) return std::unexpected(contents.error());
+    if (contents->stopped_by) return std::unexpected(*contents->stopped_by);
+    return std::move(contents->bytes);
+}
+
 // Writes `bytes` as a program file, creating it or replacing what is there; here it also gets the
 // execute permission.
 IoResult<void> save_executable(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
