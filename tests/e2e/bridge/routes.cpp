@@ -15,7 +15,8 @@ std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::er
 HttpResponse failure(int status, std::string_view text) { return json_response(status, dump(Json{{"error", text}})); }
 
 bool is_bridge_path(std::string_view path) {
-    return path == "/invoke" || path == "/events" || path == "/emit" || path == "/window-calls";
+    return path == "/invoke" || path == "/events" || path == "/emit" || path == "/window-calls" ||
+           path == "/picked-folder";
 }
 
 // Same time for every wrong token of the right length.
@@ -76,6 +77,15 @@ HttpResponse emit_event(BridgeState& state, const Json& body) {
     return json_response(200, dump(Json{{"ok", true}}));
 }
 
+HttpResponse set_picked_folder(BridgeState& state, const Json& body) {
+    const auto path = body.find("path");
+    if (path == body.end() || !(path->is_string() || path->is_null())) {
+        return failure(400, "`path` must be a string or null");
+    }
+    state.facilities.set_picked_folder(*path);
+    return json_response(200, dump(Json{{"ok", true}}));
+}
+
 HttpResponse bridge_call(BridgeState& state, const HttpRequest& request) {
     if (request.path == "/window-calls") {
         if (request.method != "GET") return failure(405, "use GET");
@@ -86,6 +96,7 @@ HttpResponse bridge_call(BridgeState& state, const HttpRequest& request) {
     if (!body) return body.error();
     if (request.path == "/invoke") return invoke(state, *body);
     if (request.path == "/events") return events(state, *body);
+    if (request.path == "/picked-folder") return set_picked_folder(state, *body);
     return emit_event(state, *body);
 }
 

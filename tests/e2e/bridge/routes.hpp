@@ -6,6 +6,7 @@
 //   POST /events        {after: n | null}    -> {next, events: [{name, payload}], missed}
 //   POST /emit          {name, payload}      -> {ok: true} | {ok: false, error}   (feeds the emit sink)
 //   GET  /window-calls                       -> {calls: ["minimize", ...]}
+//   POST /picked-folder {path: text | null}  -> {ok: true}   (what the folder picker answers next)
 
 #include <chrono>
 #include <mutex>

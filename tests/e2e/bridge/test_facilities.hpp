@@ -1,7 +1,9 @@
 #pragma once
 // The shell facilities as the e2e bridge offers them: there is no window, so the window
-// facilities are only recorded (the tests read the record); everything that would reach the
-// desktop (autostart, folder picker, clipboard) fails with a text saying so.
+// facilities are only recorded (the tests read the record). Start with the system is the real
+// platform facility (the entry lands in the test's own home). The folder picker has no dialog: it
+// answers what the test set last through the bridge (null, a cancel, until then). The clipboard
+// fails with a text saying so.
 
 #include <mutex>
 #include <string>
@@ -17,14 +19,17 @@ public:
     void toggle_maximize() override { record("toggle_maximize"); }
     void close() override { record("close"); }
     void start_drag() override { record("start_drag"); }
-    commands::CommandReply autostart_is_enabled() override { return unavailable("autostart_is_enabled"); }
-    commands::CommandReply enable_autostart() override { return unavailable("autostart_enable"); }
-    commands::CommandReply disable_autostart() override { return unavailable("autostart_disable"); }
-    commands::CommandReply pick_folder() override { return unavailable("pick_folder"); }
+    commands::CommandReply autostart_is_enabled() override;
+    commands::CommandReply enable_autostart() override;
+    commands::CommandReply disable_autostart() override;
+    commands::CommandReply pick_folder() override;
     commands::CommandReply write_clipboard(const std::string&) override { return unavailable("clipboard_write"); }
 
     // The window facilities called so far, in order.
     std::vector<std::string> window_calls() const;
+
+    // What the folder picker answers from now on: a path, or null for a cancelled dialog.
+    void set_picked_folder(Json answer);
 
 private:
     void record(std::string name);
@@ -32,6 +37,7 @@ private:
 
     mutable std::mutex lock_;
     std::vector<std::string> window_calls_;
+    Json picked_folder_ = nullptr;
 };
 
 }  // namespace quill::e2e

@@ -71,3 +71,14 @@ export async function startBridge({ home: given } = {}) {
     clearTimeout(timer);
   }
 }
+
+/** Makes the bridge's folder picker answer `path` from now on (null: the player cancels). */
+export async function setPickedFolder(bridge, path) {
+  const response = await fetch(`http://127.0.0.1:${bridge.port}/picked-folder`, {
+    method: "POST",
+    headers: { "X-Quillstone-Token": bridge.token, "Content-Type": "application/json" },
+    body: JSON.stringify({ path }),
+  });
+  const answer = await response.json();
+  if (!answer.ok) throw new Error(`the bridge refused the picked folder: ${JSON.stringify(answer)}`);
+}
