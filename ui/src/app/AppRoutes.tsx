@@ -3,7 +3,7 @@ import { WindowFrame } from "../frame/WindowFrame";
 import { StartScreen } from "../screens/start/StartScreen";
 import { SignInScreen } from "../screens/signin/SignInScreen";
 import { AccountSwitchScreen } from "../screens/change/AccountSwitchScreen";
-import { PlaceholderScreen } from "../screens/placeholders/PlaceholderScreen";
+import { LauncherScreen } from "../screens/launcher/LauncherScreen";
 import { paths } from "./paths";
 
 function FramedLayout() {
@@ -22,7 +22,7 @@ export function AppRoutes() {
         <Route path={paths.start} element={<StartScreen />} />
         <Route path={paths.login} element={<SignInScreen />} />
         <Route path={paths.change} element={<AccountSwitchScreen />} />
-        <Route path={paths.launcher} element={<PlaceholderScreen name="launcher" />} />
+        <Route path={paths.launcher} element={<LauncherScreen />} />
         <Route path="*" element={<Navigate to={paths.start} replace />} />
       </Route>
     </Routes>

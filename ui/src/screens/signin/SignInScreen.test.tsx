@@ -113,8 +113,10 @@ describe("signIn", () => {
 
     expect(screenName()).toBe("launcher");
     expect(overlayOpen()).toBe(false);
-    const flow = bridge.calls.slice(bridge.commandNames().indexOf("try_authorize"));
-    expect(flow.map(({ command, args }) => [command, args?.name ?? args])).toEqual([
+    const calls = bridge.calls.map(({ command, args }) => [command, args?.name ?? args]);
+    // The launcher screen's own reading, which starts with "last_page", follows the move.
+    const flowEnd = calls.findIndex(([command, name]) => command === "get_manager_value" && name === "last_page");
+    expect(calls.slice(calls.findIndex(([command]) => command === "try_authorize"), flowEnd)).toEqual([
       ["try_authorize", { username: "Anna", password: "secret-1" }],
       ["set_manager_value", "last_pass"],
       ["get_manager_value", "accounts"],

@@ -1,0 +1,82 @@
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { openProfile } from "../../native";
+import chainLinkUrl from "../../assets/chain-link.svg";
+import { reportFailure } from "../../lib/reportFailure";
+import { Button } from "../../widgets/Button";
+import "./ProfileMenu.css";
+
+const GAP_PX = 5;
+/** Kept inside the window when the trigger is narrower than the menu. */
+const EDGE_PX = 10;
+
+type Props = {
+  username: string;
+  /** The sidebar item that opened the menu; the menu hangs below it, flush with its right end. */
+  trigger: RefObject<HTMLElement | null>;
+  onClose: () => void;
+  onSwitchAccount: () => void;
+  onSignOut: () => void;
+};
+
+function ProfileLink({ label }: { label: string }) {
+  return (
+    <Button variant="bare" className="profile-menu__entry" onClick={() => void openProfile().catch(reportFailure(`Opening "${label}"`))}>
+      <img src={chainLinkUrl} width={16} height={16} alt="" draggable={false} />
+      {label}
+    </Button>
+  );
+}
+
+/** The player's menu: account pages, account switch and sign-out. */
+export function ProfileMenu({ username, trigger, onClose, onSwitchAccount, onSignOut }: Props) {
+  const box = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
+
+  useLayoutEffect(() => {
+    const anchor = trigger.current?.getBoundingClientRect();
+    const width = box.current?.offsetWidth ?? 0;
+    if (!anchor) return;
+    setPlace({ top: anchor.bottom + GAP_PX, left: Math.max(EDGE_PX, anchor.right - width) });
+  }, [trigger]);
+
+  // A press anywhere else, or Escape, closes it; a press on the trigger is the trigger's own.
+  useEffect(() => {
+    const onPress = (event: MouseEvent) => {
+      const target = event.target as Node | null;
+      if (box.current?.contains(target) || trigger.current?.contains(target)) return;
+      onClose();
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") onClose();
+    };
+    window.addEventListener("mousedown", onPress);
+    window.addEventListener("keydown", onKey);
+    return () => {
+      window.removeEventListener("mousedown", onPress);
+      window.removeEventListener("keydown", onKey);
+    };
+  }, [trigger, onClose]);
+
+  return (
+    <div
+      ref={box}
+      className="profile-menu"
+      role="menu"
+      data-profile-menu=""
+      style={place ? { top: place.top, left: place.left } : { visibility: "hidden" }}
+    >
+      <div className="profile-menu__name">{username}</div>
+      <div className="profile-menu__rule" />
+      <div className="profile-menu__entries">
+        <ProfileLink label="Учетная запись" />
+        <ProfileLink label="Настроить учетную запись" />
+        <Button variant="bare" className="profile-menu__entry" onClick={onSwitchAccount}>
+          Сменить учетную запись
+        </Button>
+        <Button variant="bare" className="profile-menu__entry" onClick={onSignOut}>
+          Выйти из учетной записи
+        </Button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,53 @@
+import { Fragment, useMemo, useState } from "react";
+import type { Output } from "../../../native";
+import { guardView } from "../../../flows/screenFlow";
+import { useScreenFlow } from "../../../flows/useScreenFlow";
+import { stores } from "../../../stores/storedValues";
+import { BusyOverlay } from "../../../widgets/BusyOverlay";
+import { LibraryCard } from "./LibraryCard";
+import { chooseBuild, enterLibrary, type LibraryView } from "./libraryFlows";
+import "./LibraryPage.css";
+
+type Props = {
+  /** The chosen build is stored; show the main page. */
+  onChosen: () => void;
+};
+
+/** Page "lib": every build offered, in the server's order, to choose from. */
+export function LibraryPage({ onChosen }: Props) {
+  const [busy, setBusy] = useState(true);
+  const [builds, setBuilds] = useState<Output[]>([]);
+  const [selectedId, setSelectedId] = useState("");
+
+  const view = useMemo<LibraryView>(
+    () => ({
+      setBusy,
+      showBuilds: (outputs, selected) => {
+        setBuilds(outputs);
+        setSelectedId(selected);
+      },
+      showMain: onChosen,
+    }),
+    [onChosen],
+  );
+
+  const start = useScreenFlow("Library page", (signal) => enterLibrary(stores, guardView(view, signal)));
+
+  return (
+    <div className="library-page" data-page="lib">
+      <ul className="library-page__list">
+        {builds.map((output, index) => (
+          <Fragment key={output.id}>
+            {index > 0 && <li role="separator" className="library-page__rule" />}
+            <LibraryCard
+              output={output}
+              selected={output.id === selectedId}
+              onChoose={() => start((signal) => chooseBuild(stores, guardView(view, signal), output.id))}
+            />
+          </Fragment>
+        ))}
+      </ul>
+      <BusyOverlay open={busy} />
+    </div>
+  );
+}

@@ -1,0 +1,193 @@
+import { useMemo, useRef, useState } from "react";
+import { openWebsite, type Settings } from "../../../native";
+import { guardView } from "../../../flows/screenFlow";
+import { useScreenFlow } from "../../../flows/useScreenFlow";
+import { reportFailure } from "../../../lib/reportFailure";
+import { saveClientSettings } from "../../../stores/clientSettings";
+import { BusyOverlay } from "../../../widgets/BusyOverlay";
+import { Button } from "../../../widgets/Button";
+import { Checkbox } from "../../../widgets/Checkbox";
+import { readMemoryField, readSpeedField } from "./fieldRules";
+import { MemoryBar } from "./MemoryBar";
+import {
+  changeFolder,
+  deleteGame,
+  enterSettings,
+  openLogs,
+  resetSettings,
+  settingsDeps,
+  toggleAutostart,
+  type SettingsView,
+} from "./settingsFlows";
+import "./SettingsPage.css";
+
+type Props = { buildId: string };
+
+const same = (a: Settings, b: Settings) =>
+  a.game_dir === b.game_dir &&
+  a.ram === b.ram &&
+  a.debug === b.debug &&
+  a.network.auto_update === b.network.auto_update &&
+  a.network.range_kb === b.network.range_kb;
+
+/** Page "settings": one build's settings, each change stored at once. */
+export function SettingsPage({ buildId }: Props) {
+  const [settings, setSettings] = useState<Settings | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [autostart, setAutostart] = useState(false);
+  const [folderBusy, setFolderBusy] = useState(false);
+  const [deleteBusy, setDeleteBusy] = useState(false);
+  // The latest record, also between renders (a drag sends many changes in a row).
+  const record = useRef<Settings | null>(null);
+  // Saves run one after another, so an older record never lands after a newer one.
+  const saves = useRef<Promise<void>>(Promise.resolve());
+
+  const view = useMemo<SettingsView>(() => {
+    const keep = (next: Settings) => {
+      record.current = next;
+      setSettings(next);
+    };
+    return {
+      showSettings: (next) => {
+        keep(next);
+        setLoading(false);
+      },
+      showNothing: () => setLoading(false),
+      showAutostart: setAutostart,
+      showGameDir: (gameDir) => {
+        if (record.current) keep({ ...record.current, game_dir: gameDir });
+      },
+      setFolderBusy,
+      setDeleteBusy,
+    };
+  }, []);
+
+  const start = useScreenFlow("Settings page", (signal) => enterSettings(settingsDeps, guardView(view, signal), signal, buildId));
+
+  const change = (edit: (current: Settings) => Settings) => {
+    const current = record.current;
+    if (!current) return;
+    const next = edit(current);
+    if (same(current, next)) return;
+    record.current = next;
+    setSettings(next);
+    saves.current = saves.current
+      .then(() => saveClientSettings(settingsDeps, buildId, next))
+      .catch(reportFailure("Storing the build's settings"));
+  };
+  const setNetwork = (network: Partial<Settings["network"]>) =>
+    change((current) => ({ ...current, network: { ...current.network, ...network } }));
+
+  return (
+    <div className="settings-page" data-page="settings" data-build={buildId} data-loaded={String(settings !== null)}>
+      {settings && (
+        <div className="settings-page__column">
+          <section className="settings-page__section">
+            <h2 className="settings-page__heading">Оперативная память</h2>
+            <MemoryBar value={settings.ram} onChange={(ram) => change((current) => ({ ...current, ram }))} />
+            <div className="settings-page__field-row">
+              <input
+                id="settings-memory"
+                type="number"
+                className="settings-page__number"
+                data-memory-field=""
+                value={String(settings.ram)}
+                onChange={(event) => change((current) => ({ ...current, ram: readMemoryField(event.target.value) }))}
+              />
+              <label className="settings-page__note" htmlFor="settings-memory">
+                MB
+              </label>
+            </div>
+          </section>
+          <hr className="settings-page__rule" />
+          <section className="settings-page__section">
+            <h2 className="settings-page__heading">Параметры запуска</h2>
+            <Checkbox
+              className="settings-page__check"
+              checked={settings.debug}
+              onChange={(debug) => change((current) => ({ ...current, debug }))}
+              label="Запуск в дебаг режиме"
+            />
+            <Checkbox
+              className="settings-page__check"
+              checked={autostart}
+              onChange={() => start((signal) => toggleAutostart(settingsDeps, guardView(view, signal)))}
+              label="Запускать лаунчер вместе с компьютером"
+            />
+          </section>
+          <hr className="settings-page__rule" />
+          <section className="settings-page__section">
+            <h2 className="settings-page__heading">Параметры загрузки</h2>
+            <div className="settings-page__field-row">
+              <input
+                id="settings-speed"
+                type="number"
+                className="settings-page__number"
+                data-speed-field=""
+                value={String(settings.network.range_kb)}
+                onChange={(event) => setNetwork({ range_kb: readSpeedField(event.target.value) })}
+              />
+              <label className="settings-page__note" htmlFor="settings-speed">
+                Ограничить скорость загрузки (КБ/с, 0: неограниченно)
+              </label>
+            </div>
+            <Checkbox
+              className="settings-page__check"
+              checked={settings.network.auto_update}
+              onChange={(autoUpdate) => setNetwork({ auto_update: autoUpdate })}
+              label="Автоматическое обновление"
+            />
+          </section>
+          <hr className="settings-page__rule" />
+          <section className="settings-page__section">
+            <h2 className="settings-page__heading" id="settings-game-dir">
+              Директория игры
+            </h2>
+            <input
+              className="settings-page__dir"
+              aria-labelledby="settings-game-dir"
+              data-game-dir=""
+              value={settings.game_dir}
+              readOnly
+              tabIndex={-1}
+            />
+            <Button
+              variant="secondary"
+              className="settings-page__button"
+              onClick={() => start((signal) => changeFolder(settingsDeps, guardView(view, signal), buildId))}
+            >
+              Сменить папку
+            </Button>
+          </section>
+          <hr className="settings-page__rule" />
+          <section className="settings-page__section">
+            <h2 className="settings-page__heading">Прочие настройки</h2>
+            <div className="settings-page__buttons">
+              <Button variant="secondary" className="settings-page__button" onClick={() => start(() => openLogs(settingsDeps, settings.game_dir))}>
+                Открыть логи
+              </Button>
+              <Button
+                variant="secondary"
+                className="settings-page__button"
+                onClick={() => start((signal) => resetSettings(settingsDeps, guardView(view, signal), buildId, settings))}
+              >
+                Сбросить настройки
+              </Button>
+              <Button
+                variant="danger"
+                className="settings-page__button"
+                onClick={() => start((signal) => deleteGame(settingsDeps, guardView(view, signal), settings.game_dir))}
+              >
+                Удалить игру
+              </Button>
+            </div>
+            <Button variant="secondary" className="settings-page__button" onClick={() => start(() => openWebsite())}>
+              Тех. Поддержка
+            </Button>
+          </section>
+        </div>
+      )}
+      <BusyOverlay open={loading || folderBusy || deleteBusy} />
+    </div>
+  );
+}

@@ -1,0 +1,129 @@
+// What the settings page does with a build's settings, the folders and the
+// start with the operating system.
+import {
+  disableAutostart,
+  enableAutostart,
+  getDefaultSettings,
+  getRecommendedRam,
+  isAutostartEnabled,
+  moveFromTo,
+  openFolder,
+  pickFolder,
+  recursiveDelete,
+  type Settings,
+} from "../../../native";
+import { wait as realWait, whileBusy, type Wait } from "../../../flows/screenFlow";
+import { joinPath } from "../../../lib/pathJoin";
+import { loadClientSettings, saveClientSettings, type ClientSettingsDeps } from "../../../stores/clientSettings";
+import { stores as realStores } from "../../../stores/storedValues";
+
+/** The page holds the overlay this long before reading the settings. */
+export const SETTINGS_WAIT_MS = 500;
+
+export type SettingsDeps = ClientSettingsDeps & {
+  commands: ClientSettingsDeps["commands"] & {
+    moveFromTo: typeof moveFromTo;
+    openFolder: typeof openFolder;
+    recursiveDelete: typeof recursiveDelete;
+  };
+  shell: {
+    isAutostartEnabled: typeof isAutostartEnabled;
+    enableAutostart: typeof enableAutostart;
+    disableAutostart: typeof disableAutostart;
+    pickFolder: typeof pickFolder;
+  };
+  wait: Wait;
+};
+
+export const settingsDeps: SettingsDeps = {
+  stores: realStores,
+  commands: { getDefaultSettings, getRecommendedRam, moveFromTo, openFolder, recursiveDelete },
+  shell: { isAutostartEnabled, enableAutostart, disableAutostart, pickFolder },
+  wait: realWait,
+};
+
+export type SettingsView = {
+  /** The settings record shown and kept by the page. */
+  showSettings(settings: Settings): void;
+  /** Reading ended without a record: the page has nothing to show. */
+  showNothing(): void;
+  showAutostart(enabled: boolean): void;
+  showGameDir(gameDir: string): void;
+  setFolderBusy(busy: boolean): void;
+  setDeleteBusy(busy: boolean): void;
+};
+
+/** On entry, after the wait: the build's settings, then whether the launcher starts with the system. */
+export async function enterSettings(deps: SettingsDeps, view: SettingsView, signal: AbortSignal, buildId: string): Promise<void> {
+  if (!(await deps.wait(SETTINGS_WAIT_MS, signal))) return;
+  let settings: Settings | undefined;
+  try {
+    settings = await loadClientSettings(deps, buildId);
+  } finally {
+    // A failed read must not leave the overlay over the whole window.
+    if (!settings) view.showNothing();
+  }
+  if (!settings) return;
+  view.showSettings(settings);
+  view.showAutostart(await deps.shell.isAutostartEnabled());
+}
+
+/** Flips the start with the system from what the shell says now, not from what the box showed. */
+export async function toggleAutostart(deps: SettingsDeps, view: SettingsView): Promise<void> {
+  if (await deps.shell.isAutostartEnabled()) {
+    await deps.shell.disableAutostart();
+    view.showAutostart(false);
+  } else {
+    await deps.shell.enableAutostart();
+    view.showAutostart(true);
+  }
+}
+
+/**
+ * Lets the player pick a folder; the build's folder becomes the picked one
+ * + the build's id, is stored, and the game is moved there. Cancelling
+ * changes nothing.
+ */
+export async function changeFolder(deps: SettingsDeps, view: SettingsView, buildId: string): Promise<void> {
+  await whileBusy(view.setFolderBusy, async () => {
+    const picked = await deps.shell.pickFolder();
+    if (picked === null) return;
+    const folder = joinPath(picked, buildId);
+    const settings = await loadClientSettings(deps, buildId);
+    if (!settings) return;
+    const old = settings.game_dir;
+    const moved = { ...settings, game_dir: folder };
+    view.showGameDir(folder);
+    await saveClientSettings(deps, buildId, moved);
+    await deps.commands.moveFromTo(old, folder);
+  });
+}
+
+export function openLogs(deps: SettingsDeps, gameDir: string): Promise<void> {
+  return deps.commands.openFolder(joinPath(gameDir, "client", "logs"));
+}
+
+/** The configured defaults and the recommended memory, the folder kept; start with the system off. */
+export async function resetSettings(deps: SettingsDeps, view: SettingsView, buildId: string, shown: Settings): Promise<void> {
+  const defaults = await deps.commands.getDefaultSettings();
+  const ram = await deps.commands.getRecommendedRam();
+  const reset: Settings = {
+    game_dir: shown.game_dir,
+    ram,
+    debug: defaults.debug,
+    network: { auto_update: defaults.network.auto_update, range_kb: defaults.network.range_kb },
+  };
+  view.showSettings(reset);
+  try {
+    await deps.shell.disableAutostart();
+    view.showAutostart(false);
+  } finally {
+    // The reset settings are stored even when the shell could not switch the start off.
+    await saveClientSettings(deps, buildId, reset);
+  }
+}
+
+/** Deletes the build's folder; its entry in "installed_clients" stays. */
+export async function deleteGame(deps: SettingsDeps, view: SettingsView, gameDir: string): Promise<void> {
+  await whileBusy(view.setDeleteBusy, () => deps.commands.recursiveDelete(gameDir));
+}
