@@ -1,5 +1,5 @@
 // Small records for screen tests.
-import type { Output, PlayerProfile, SavedAccount } from "../native";
+import type { Output, PlayerProfile, SavedAccount, Settings } from "../native";
 
 export function profileOf(name: string, refresh = `refresh-${name}`): PlayerProfile {
   return { username: name, uuid: `uuid-${name}`, lib_access: true, refresh, token: `token-${name}` };
@@ -27,4 +27,8 @@ export function outputOf(id: string, main = false): Output {
     main_class: "a.B",
     verify_components: { dirs: [], files: [] },
   };
+}
+
+export function settingsOf(gameDir: string, ram = 4096): Settings {
+  return { game_dir: gameDir, ram, debug: false, network: { auto_update: true, range_kb: 0 } };
 }

@@ -1,0 +1,218 @@
+import { fireEvent, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { PlayState, type Json } from "../../native";
+import { answer, fail, installFakeBridge, type FakeCommand, type FakeStoreContents } from "../../test/fakeBridge";
+import { outputOf, profileOf, savedOf } from "../../test/records";
+import { advance, renderRoute, settle } from "../../test/renderRoute";
+
+const anna = profileOf("Anna");
+
+async function open(options: { libAccess?: boolean; commands?: Record<string, FakeCommand>; stores?: FakeStoreContents } = {}) {
+  const profile = { ...anna, lib_access: options.libAccess ?? true };
+  const bridge = installFakeBridge(options.commands, {
+    persistent: options.stores?.persistent ?? {},
+    session: { session_account: profile, outputs: [outputOf("a"), outputOf("b")], ...options.stores?.session },
+  });
+  const route = renderRoute("/launcher");
+  await settle(bridge);
+  const page = () => document.querySelector("[data-page]")?.getAttribute("data-page");
+  return { bridge, page, ...route };
+}
+
+const nav = (name: string) => document.querySelector(`[data-nav="${name}"]`) as HTMLButtonElement;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("LauncherScreen pages", () => {
+  it.each([
+    [true, undefined, "main", undefined],
+    [true, "lib", "lib", "lib"],
+    [true, "main", "main", "main"],
+    [false, "lib", "main", "main"],
+    [false, "main", "main", "main"],
+  ])("lib_access %s with %j stored shows %s and leaves %j stored", async (libAccess, stored, shown, after) => {
+    const { bridge, page } = await open({ libAccess, stores: { persistent: stored ? { last_page: stored } : {} } });
+    expect(page()).toBe(shown);
+    expect(nav(shown)).toHaveAttribute("aria-current", "page");
+    expect(bridge.persistent.get("last_page")).toBe(after);
+  });
+
+  it("Библиотека and Главная show their page and store it", async () => {
+    const withAccess = await open();
+    fireEvent.click(nav("lib"));
+    await settle(withAccess.bridge);
+    expect(withAccess.page()).toBe("lib");
+    fireEvent.click(nav("main"));
+    await settle(withAccess.bridge);
+    expect(withAccess.page()).toBe("main");
+    expect(withAccess.bridge.persistent.get("last_page")).toBe("main");
+    expect(withAccess.bridge.writes("persistent")).toEqual(["last_page", "last_page"]);
+  });
+
+  it("without lib_access Библиотека and Новости do nothing", async () => {
+    const { bridge, page } = await open({ libAccess: false });
+    expect(nav("lib")).toBeDisabled();
+    expect(nav("news")).toBeDisabled();
+    fireEvent.click(nav("lib"));
+    fireEvent.click(nav("news"));
+    await settle(bridge);
+    expect(page()).toBe("main");
+    expect(bridge.writes("persistent")).toEqual([]);
+  });
+
+  it.each([
+    ["the selected build", "b", "b"],
+    ["the first build when none is selected", undefined, "a"],
+    ["the first build when the selected one is not offered", "gone", "a"],
+  ])("the main page shows %s and opens its settings", async (_case, selected, shown) => {
+    const { bridge, page } = await open({
+      commands: { "shell:autostart_is_enabled": answer(false) },
+      stores: {
+        persistent: {
+          ...(selected ? { selected_client: selected } : {}),
+          installed_clients: [{ id: shown, build: 1, dir: "/g", settings: { game_dir: "/g", ram: 1, debug: false, network: { auto_update: true, range_kb: 0 } } }],
+        },
+      },
+    });
+    expect(document.querySelector("[data-page='main']")).toHaveAttribute("data-build", shown);
+    expect(screen.getByRole("heading", { name: shown })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole("button", { name: "Настройки" }));
+    expect(page()).toBe("settings");
+    expect(document.querySelector("[data-page='settings']")).toHaveAttribute("data-build", shown);
+    expect(nav("main")).not.toHaveAttribute("aria-current");
+    await advance(500);
+    await settle(bridge);
+    expect(bridge.writes("persistent")).not.toContain("last_page");
+  });
+});
+
+describe("LibraryPage", () => {
+  const builds: Json = [
+    { ...outputOf("a"), title: "Выживание" },
+    { ...outputOf("b"), title: "Мини-игры", server_status: false },
+    { ...outputOf("c"), title: "Творчество" },
+  ];
+
+  async function openLibrary() {
+    return open({ stores: { persistent: { last_page: "lib", selected_client: "c" }, session: { outputs: builds } } });
+  }
+
+  const card = (id: string) => document.querySelector(`[data-build="${id}"]`) as HTMLElement;
+  const cardButton = (id: string) => card(id).querySelector("button") as HTMLButtonElement;
+
+  it("shows each build with its server state; offline and selected builds cannot be chosen", async () => {
+    await openLibrary();
+    expect([...document.querySelectorAll("[data-state]")].map((element) => element.getAttribute("data-state"))).toEqual([
+      "available",
+      "offline",
+      "selected",
+    ]);
+    expect(card("a")).toHaveTextContent("ВыживаниеСостояние сервера: ОнлайнИграть");
+    expect(card("b")).toHaveTextContent("Мини-игрыСостояние сервера: ОффлайнНедоступно");
+    expect([cardButton("a"), cardButton("b"), cardButton("c")].map((button) => button.disabled)).toEqual([false, true, true]);
+    expect(cardButton("c")).toHaveTextContent("Играть");
+  });
+
+  it("choosing a build stores it and the main page, and shows the main page without starting the game", async () => {
+    const { bridge, page } = await openLibrary();
+    fireEvent.click(cardButton("a"));
+    await settle(bridge);
+    expect(bridge.persistent.get("selected_client")).toBe("a");
+    expect(bridge.persistent.get("last_page")).toBe("main");
+    expect(page()).toBe("main");
+    expect(screen.getByRole("heading", { name: "Выживание" })).toBeInTheDocument();
+    expect(bridge.commandNames().filter((name) => !name.endsWith("_value"))).toEqual([]);
+  });
+});
+
+describe("ProfileMenu", () => {
+  // The screen shown at each pause: every download is paused before the screen is left.
+  let shownAtPause: string[] = [];
+  // The first build's pause fails, and the rest goes on all the same.
+  const commands = {
+    pause_download: ({ id }: Record<string, unknown>) => {
+      shownAtPause.push(document.querySelector("[data-screen]")?.getAttribute("data-screen") ?? "");
+      if (id === "a") throw "no such download";
+      return null;
+    },
+    try_logout: fail("Connection refused"),
+  };
+  beforeEach(() => {
+    shownAtPause = [];
+  });
+  const openMenu = () => fireEvent.click(nav("profile"));
+  const entry = (name: string) => screen.getByRole("button", { name });
+  const accountMoves = (calls: { command: string; args: Record<string, unknown> | undefined }[]) =>
+    calls
+      .filter(({ command, args }) => command === "pause_download" || command === "try_logout" || (command === "set_storage_value" && args?.name !== "session_account"))
+      .map(({ command, args }) => [command, args?.id ?? args?.name ?? args?.token]);
+
+  it("opens under the player's name with the account entries, and closes on a press elsewhere", async () => {
+    await open();
+    expect(nav("profile")).toHaveTextContent("Anna");
+    openMenu();
+    expect(nav("profile")).toHaveAttribute("aria-expanded", "true");
+    expect(screen.getByRole("menu")).toHaveTextContent(
+      "AnnaУчетная записьНастроить учетную записьСменить учетную записьВыйти из учетной записи",
+    );
+    fireEvent.mouseDown(document.body);
+    expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it.each([["Учетная запись"], ["Настроить учетную запись"]])("%s opens the profile link", async (name) => {
+    const { bridge } = await open({ commands: { open_profile: answer(null) } });
+    openMenu();
+    fireEvent.click(entry(name));
+    await settle(bridge);
+    expect(bridge.commandNames()).toContain("open_profile");
+  });
+
+  it("Сменить учетную запись pauses every build in list order, shows each as PLAY, then goes to the account screen", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const { bridge, screenName } = await open({ commands, stores: { session: { a: PlayState.UPDATE } } });
+    openMenu();
+    fireEvent.click(entry("Сменить учетную запись"));
+    await settle(bridge);
+
+    expect(accountMoves(bridge.calls)).toEqual([
+      ["pause_download", "a"],
+      ["set_storage_value", "a"],
+      ["pause_download", "b"],
+      ["set_storage_value", "b"],
+    ]);
+    expect(bridge.session.get("a")).toBe(PlayState.PLAY);
+    expect(bridge.session.get("b")).toBe(PlayState.PLAY);
+    expect(shownAtPause).toEqual(["launcher", "launcher"]);
+    expect(screenName()).toBe("change");
+  });
+
+  it("Выйти из учетной записи signs out, pauses every build, forgets the account and goes to sign-in without resuming", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const { bridge, screenName, bootstrap } = await open({
+      commands,
+      stores: { persistent: { accounts: [savedOf("Boris"), savedOf("Anna")], current_account: anna.uuid, auto_login: true } },
+    });
+    openMenu();
+    fireEvent.click(entry("Выйти из учетной записи"));
+    await settle(bridge);
+
+    expect(accountMoves(bridge.calls)).toEqual([
+      ["try_logout", anna.token],
+      ["pause_download", "a"],
+      ["set_storage_value", "a"],
+      ["pause_download", "b"],
+      ["set_storage_value", "b"],
+    ]);
+    expect(bridge.persistent.get("accounts")).toEqual([savedOf("Boris")]);
+    expect(bridge.persistent.get("current_account")).toBe("");
+    expect(shownAtPause).toEqual(["launcher", "launcher"]);
+    expect(screenName()).toBe("login");
+    expect(bootstrap()).toBe("false");
+  });
+});

@@ -1,0 +1,243 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { StrictMode } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { InstalledClient, Settings } from "../../../native";
+import { answer, installFakeBridge, type FakeBridge, type FakeCommand } from "../../../test/fakeBridge";
+import { outputOf, settingsOf } from "../../../test/records";
+import { advance, settle } from "../../../test/renderRoute";
+import { SettingsPage } from "./SettingsPage";
+
+const ID = "main-1";
+const defaults: Settings = { game_dir: "/defaults", ram: 1024, debug: true, network: { auto_update: false, range_kb: 300 } };
+const stored: InstalledClient = { id: ID, build: 1, dir: "/games/main-1", settings: settingsOf("/games/main-1", 4096) };
+
+function open(commands: Record<string, FakeCommand> = {}, installed: InstalledClient[] = [stored]) {
+  const bridge = installFakeBridge(
+    {
+      "shell:autostart_is_enabled": answer(true),
+      "shell:autostart_disable": answer(null),
+      "shell:autostart_enable": answer(null),
+      get_default_settings: answer(defaults),
+      get_recommended_ram: answer(6144),
+      ...commands,
+    },
+    { persistent: { installed_clients: installed }, session: { outputs: [outputOf(ID)] } },
+  );
+  const { container } = render(
+    <StrictMode>
+      <SettingsPage buildId={ID} />
+    </StrictMode>,
+  );
+  const page = () => container.querySelector("[data-page='settings']");
+  return { bridge, page };
+}
+
+async function openLoaded(commands: Record<string, FakeCommand> = {}) {
+  const opened = open(commands);
+  await advance(500);
+  await settle(opened.bridge);
+  return opened;
+}
+
+const storedSettings = (bridge: FakeBridge) =>
+  (bridge.persistent.get("installed_clients") as InstalledClient[]).find((entry) => entry.id === ID)?.settings;
+const overlayOpen = () => screen.queryByRole("progressbar") !== null;
+const field = (marker: string) => document.querySelector<HTMLInputElement>(`[${marker}]`) as HTMLInputElement;
+const press = (name: string) => fireEvent.click(screen.getByRole("button", { name }));
+const box = (name: string) => screen.getByRole("checkbox", { name });
+
+/** Runs what is due until `command` is the call in flight (the page awaits it). */
+async function awaiting(bridge: FakeBridge, command: string) {
+  for (let round = 0; round < 100; round += 1) {
+    await advance(0);
+    if (bridge.pending === 1 && bridge.calls.at(-1)?.command === command) return;
+  }
+  throw new Error(`the page never awaited ${command}`);
+}
+
+/** A command that answers only when the test says so. */
+function held() {
+  let release: (value: unknown) => void = () => undefined;
+  const command: FakeCommand = () => new Promise((resolve) => (release = resolve));
+  return { command, release: (value: unknown) => act(() => release(value)) };
+}
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("SettingsPage entry", () => {
+  it("holds the overlay 500 ms, then shows the stored settings and the start with the system", async () => {
+    const { bridge, page } = open();
+    await advance(499);
+    expect(overlayOpen()).toBe(true);
+    expect(bridge.calls).toEqual([]);
+    await advance(1);
+    await settle(bridge);
+
+    expect(overlayOpen()).toBe(false);
+    expect(page()).toHaveAttribute("data-loaded", "true");
+    expect(field("data-memory-field").value).toBe("4096");
+    expect(field("data-speed-field").value).toBe("0");
+    expect(field("data-game-dir").value).toBe("/games/main-1");
+    expect(box("Запуск в дебаг режиме")).not.toBeChecked();
+    expect(box("Автоматическое обновление")).toBeChecked();
+    expect(box("Запускать лаунчер вместе с компьютером")).toBeChecked();
+    expect(bridge.writes("persistent")).toEqual([]);
+  });
+
+  it("closes the overlay and shows nothing for a build without settings", async () => {
+    const bridge = installFakeBridge({}, { persistent: {}, session: { outputs: [] } });
+    const { container } = render(<SettingsPage buildId="gone" />);
+    await advance(500);
+    await settle(bridge);
+    expect(overlayOpen()).toBe(false);
+    expect(container.querySelector("[data-page='settings']")).toHaveAttribute("data-loaded", "false");
+  });
+});
+
+describe("SettingsPage fields", () => {
+  it.each([
+    ["data-memory-field", "20000", "16384", { ram: 16384 }],
+    ["data-memory-field", "", "0", { ram: 0 }],
+    ["data-memory-field", "-5", "0", { ram: 0 }],
+    ["data-memory-field", "3000", "3000", { ram: 3000 }],
+    ["data-speed-field", "100000", "100000", { network: { auto_update: true, range_kb: 100000 } }],
+    ["data-speed-field", "-1", "0", { network: { auto_update: true, range_kb: 0 } }],
+    ["data-speed-field", "", "0", { network: { auto_update: true, range_kb: 0 } }],
+  ])("%s typed %j shows %j and is stored at once", async (marker, typed, shown, change) => {
+    const { bridge } = await openLoaded();
+    fireEvent.change(field("data-speed-field"), { target: { value: "50" } });
+    fireEvent.change(field(marker), { target: { value: typed } });
+    await settle(bridge);
+    expect(field(marker).value).toBe(shown);
+    const before = { ...stored.settings, network: { ...stored.settings.network, range_kb: 50 } };
+    expect(storedSettings(bridge)).toEqual({ ...before, ...change });
+  });
+
+  it("the memory bar follows a drag over the whole window, and its fill follows the value", async () => {
+    const { bridge } = await openLoaded();
+    const bar = document.querySelector("[data-memory-bar]") as HTMLElement;
+    // 870 px wide at x = 100: segments of 100 px, 10 px apart.
+    vi.spyOn(bar, "getBoundingClientRect").mockReturnValue({ left: 100, width: 870 } as DOMRect);
+    const fills = () => Array.from(bar.querySelectorAll<HTMLElement>("[data-segment]"), (fill) => fill.style.width);
+
+    fireEvent.mouseDown(bar, { button: 0, clientX: 100 });
+    expect(bar).toHaveAttribute("aria-valuenow", "0");
+    fireEvent.mouseMove(window, { clientX: 425 });
+    expect(bar).toHaveAttribute("aria-valuenow", "6144");
+    expect(fills()).toEqual(["100%", "100%", "100%", "0%", "0%", "0%", "0%", "0%"]);
+    fireEvent.mouseMove(window, { clientX: 2000 });
+    expect(bar).toHaveAttribute("aria-valuenow", "16384");
+    fireEvent.mouseMove(window, { clientX: -300 });
+    expect(bar).toHaveAttribute("aria-valuenow", "0");
+    fireEvent.mouseUp(window, { button: 0, clientX: 150 });
+    expect(fills()).toEqual(["50%", "0%", "0%", "0%", "0%", "0%", "0%", "0%"]);
+    fireEvent.mouseMove(window, { clientX: 900 });
+    await settle(bridge);
+
+    expect(bar).toHaveAttribute("aria-valuenow", "1024");
+    expect(field("data-memory-field").value).toBe("1024");
+    expect(storedSettings(bridge)?.ram).toBe(1024);
+  });
+});
+
+describe("SettingsPage actions", () => {
+  it("the start-with-the-system box switches what the shell says now", async () => {
+    let enabled = true;
+    const { bridge } = await openLoaded({
+      "shell:autostart_is_enabled": () => enabled,
+      "shell:autostart_disable": () => {
+        enabled = false;
+        return null;
+      },
+      "shell:autostart_enable": () => {
+        enabled = true;
+        return null;
+      },
+    });
+    fireEvent.click(box("Запускать лаунчер вместе с компьютером"));
+    await settle(bridge);
+    expect(box("Запускать лаунчер вместе с компьютером")).not.toBeChecked();
+    fireEvent.click(box("Запускать лаунчер вместе с компьютером"));
+    await settle(bridge);
+    expect(box("Запускать лаунчер вместе с компьютером")).toBeChecked();
+    expect(bridge.commandNames().filter((name) => /enable$|disable$/.test(name))).toEqual([
+      "shell:autostart_disable",
+      "shell:autostart_enable",
+    ]);
+  });
+
+  it("Сбросить настройки restores the defaults and the recommended memory, keeps the folder and switches the start off", async () => {
+    const { bridge } = await openLoaded();
+    fireEvent.change(field("data-memory-field"), { target: { value: "9000" } });
+    press("Сбросить настройки");
+    await settle(bridge);
+
+    const reset = { game_dir: "/games/main-1", ram: 6144, debug: true, network: { auto_update: false, range_kb: 300 } };
+    expect(storedSettings(bridge)).toEqual(reset);
+    expect(field("data-memory-field").value).toBe("6144");
+    expect(field("data-game-dir").value).toBe("/games/main-1");
+    expect(box("Запуск в дебаг режиме")).toBeChecked();
+    expect(box("Запускать лаунчер вместе с компьютером")).not.toBeChecked();
+    expect(bridge.commandNames()).toContain("shell:autostart_disable");
+  });
+
+  it.each([
+    ["C:\\", "C:\\main-1"],
+    ["D:\\Games", "D:\\Games\\main-1"],
+    ["/home/anna/games", "/home/anna/games/main-1"],
+  ])("Сменить папку to %j stores %j and moves the game there under the overlay", async (picked, folder) => {
+    const move = held();
+    const { bridge } = await openLoaded({ "shell:pick_folder": answer(picked), move_from_to: move.command });
+    press("Сменить папку");
+    await awaiting(bridge, "move_from_to");
+
+    expect(overlayOpen()).toBe(true);
+    expect(field("data-game-dir").value).toBe(folder);
+    expect(bridge.persistent.get("installed_clients")).toEqual([
+      { ...stored, dir: folder, settings: { ...stored.settings, game_dir: folder } },
+    ]);
+    expect(bridge.calls.at(-1)).toEqual({ command: "move_from_to", args: { from: "/games/main-1", to: folder } });
+    move.release(true);
+    await settle(bridge);
+    expect(overlayOpen()).toBe(false);
+  });
+
+  it("a cancelled folder picker changes nothing and closes the overlay", async () => {
+    const { bridge } = await openLoaded({ "shell:pick_folder": answer(null) });
+    press("Сменить папку");
+    await settle(bridge);
+    expect(overlayOpen()).toBe(false);
+    expect(field("data-game-dir").value).toBe("/games/main-1");
+    expect(bridge.writes("persistent")).toEqual([]);
+    expect(bridge.commandNames()).not.toContain("move_from_to");
+  });
+
+  it("Удалить игру deletes the folder under the overlay and keeps the build's entry", async () => {
+    const removal = held();
+    const { bridge } = await openLoaded({ recursive_delete: removal.command });
+    press("Удалить игру");
+    await awaiting(bridge, "recursive_delete");
+    expect(overlayOpen()).toBe(true);
+    expect(bridge.calls.at(-1)).toEqual({ command: "recursive_delete", args: { path: "/games/main-1" } });
+    removal.release(false);
+    await settle(bridge);
+    expect(overlayOpen()).toBe(false);
+    expect(bridge.persistent.get("installed_clients")).toEqual([stored]);
+  });
+
+  it.each([
+    ["Открыть логи", "open_folder", { path: "/games/main-1/client/logs" }],
+    ["Тех. Поддержка", "open_website", {}],
+  ])("%s calls %s with %j", async (name, command, args) => {
+    const { bridge } = await openLoaded({ [command]: answer(null) });
+    press(name);
+    await settle(bridge);
+    expect(bridge.calls.at(-1)).toEqual({ command, args });
+  });
+});
