@@ -35,6 +35,13 @@ CommandReply reopen_with_launcher_update(const CommandContext& context, std::vec
 // Configuration.
 CommandReply get_default_settings(const CommandContext& context);
 
+// Files, folders, disk and memory.
+CommandReply open_folder(const CommandContext& context, std::string path);
+CommandReply move_from_to(const CommandContext& context, std::string from, std::string to);
+CommandReply recursive_delete(const CommandContext& context, std::string path);
+CommandReply get_available_volume_space(const CommandContext& context, std::string path);
+CommandReply get_recommended_ram(const CommandContext& context);
+
 // Links of the configuration, opened in the user's browser.
 CommandReply open_forgot(const CommandContext& context);
 CommandReply open_reg(const CommandContext& context);

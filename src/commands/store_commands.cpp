@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "config/app_id.hpp"
 #include "config/embedded.hpp"
 #include "manager/persistent_store.hpp"
 #include "platform/app_data.hpp"
@@ -9,9 +10,6 @@
 
 namespace quill::commands {
 namespace {
-
-// The application identifier: the store's folder inside the user's application data folder.
-constexpr std::string_view kAppId = "QuillstoneLauncher";
 
 // The persistent store as this build reaches it: the user's folder, the machine value's location
 // (hidden texts, deciphered now) and the store constant.
@@ -24,7 +22,7 @@ std::expected<manager::PersistentStore, std::string> persistent_store() {
         return std::unexpected(std::string("the machine value's location is not available in this build"));
     }
     return manager::PersistentStore{
-        .folder = platform::app_data_dir(kAppId),
+        .folder = platform::app_data_dir(config::kAppId),
         .key_source = {.machine = {.file = *file, .registry_sub_key = *sub_key, .registry_value_name = *value_name},
                        .constant = config::sealed::store_constant()},
         .diagnostics = &std::cerr,

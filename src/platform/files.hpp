@@ -52,6 +52,15 @@ IoResult<void> replace_file_atomically(const std::filesystem::path& path, std::s
 // Moves `from` to `to`, replacing whatever is at `to` in one step.
 IoResult<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+enum class FileMove {
+    Moved,            // `from` now stands at `to`
+    OtherFileSystem,  // a rename cannot cross volumes (EXDEV; ERROR_NOT_SAME_DEVICE on Windows)
+    Failed,           // anything else; `from` is where it was
+};
+
+// Renames one file (or link, never followed) to `to`, replacing a file that is already there.
+FileMove move_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
 struct WaitBounds {
     std::chrono::milliseconds limit;     // give up after this long
     std::chrono::milliseconds interval;  // pause between two looks

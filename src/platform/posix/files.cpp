@@ -134,6 +134,11 @@ IoResult<void> rename_replacing(const std::filesystem::path& from, const std::fi
     return {};
 }
 
+FileMove move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return FileMove::Moved;
+    return errno == EXDEV ? FileMove::OtherFileSystem : FileMove::Failed;
+}
+
 bool wait_until_replaceable(const std::filesystem::path& path, WaitBounds bounds) {
     // A running program's file may be renamed over at any time here, but the old launcher must
     // have ended before the new one takes its place (single instance, its files).

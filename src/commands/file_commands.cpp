@@ -1,0 +1,42 @@
+#include "commands/bodies.hpp"
+
+#include <filesystem>
+
+#include "common/parallel_pool.hpp"
+#include "common/utf8_path.hpp"
+#include "platform/disk.hpp"
+#include "platform/memory.hpp"
+#include "platform/process.hpp"
+#include "rest/delete_tree.hpp"
+#include "rest/move_tree.hpp"
+#include "rest/recommended_ram.hpp"
+
+namespace quill::commands {
+
+CommandReply open_folder(const CommandContext&, std::string path) {
+    std::error_code ec;
+    const auto folder = path_from_utf8(path);
+    // The player asked to see a folder that is yet to be filled: make it, so there is something to show.
+    if (!std::filesystem::exists(folder, ec)) std::filesystem::create_directories(folder, ec);
+    platform::open_with_desktop(path);
+    return Json(nullptr);
+}
+
+CommandReply move_from_to(const CommandContext&, std::string from, std::string to) {
+    return Json(rest::move_from_to(path_from_utf8(from), path_from_utf8(to), parallel_pool()));
+}
+
+CommandReply recursive_delete(const CommandContext&, std::string path) {
+    return Json(rest::recursive_delete(path_from_utf8(path)));
+}
+
+CommandReply get_available_volume_space(const CommandContext&, std::string path) {
+    return Json(platform::available_space(path_from_utf8(path)).value_or(0));
+}
+
+CommandReply get_recommended_ram(const CommandContext&) {
+    const auto total = platform::total_physical_memory();
+    return Json(rest::recommended_ram_mb(total ? std::optional(*total) : std::nullopt));
+}
+
+}  // namespace quill::commands

@@ -1,0 +1,16 @@
+#include "config/game_dir.hpp"
+
+#include "common/utf8_path.hpp"
+
+namespace quill::config {
+
+std::string resolve_game_dir(std::string_view configured, const IoResult<std::filesystem::path>& launcher_data) {
+    const std::filesystem::path dir = path_from_utf8(configured);
+    if (dir.is_absolute() || !launcher_data) return std::string(configured);
+    std::filesystem::path joined = (*launcher_data / dir).lexically_normal();
+    // "games/" and "." name the folder itself, not an empty name inside it.
+    if (!joined.has_filename() && joined.has_relative_path()) joined = joined.parent_path();
+    return utf8_of(joined);
+}
+
+}  // namespace quill::config

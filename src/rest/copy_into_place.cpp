@@ -1,0 +1,92 @@
+#include "rest/copy_into_place.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "crypto/random.hpp"
+#include "platform/files.hpp"
+
+namespace quill::rest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name in `to`'s folder that no other move picks: the target's name plus random letters.
+fs::path temporary_beside(const fs::path& to) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string suffix = ".quill-move-";
+    auto random = crypto::random_bytes(8);
+    if (random) {
+        for (const std::uint8_t byte : *random) {
+            suffix += kDigits[byte >> 4];
+            suffix += kDigits[byte & 15];
+        }
+    }
+    fs::path name = to.filename();
+    name += suffix;
+    return to.parent_path() / name;
+}
+
+bool same_contents(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    const auto size_a = fs::file_size(a, ec);
+    if (ec) return false;
+    const auto size_b = fs::file_size(b, ec);
+    if (ec || size_a != size_b) return false;
+    std::ifstream in_a(a, std::ios::binary);
+    std::ifstream in_b(b, std::ios::binary);
+    if (!in_a || !in_b) return false;
+    constexpr std::size_t kBlock = 1 << 20;
+    std::vector<char> block_a(kBlock);
+    std::vector<char> block_b(kBlock);
+    std::uintmax_t left = size_a;
+    while (left > 0) {
+        const auto n = static_cast<std::streamsize>(std::min<std::uintmax_t>(left, kBlock));
+        if (!in_a.read(block_a.data(), n) || !in_b.read(block_b.data(), n)) return false;
+        if (!std::equal(block_a.begin(), block_a.begin() + n, block_b.begin())) return false;
+        left -= static_cast<std::uintmax_t>(n);
+    }
+    // Nothing may follow: a file that grew while we read is not the copy we checked.
+    return in_a.peek() == std::ifstream::traits_type::eof() && in_b.peek() == std::ifstream::traits_type::eof();
+}
+
+// Makes the checked copy of `from` at `temporary`; `made` tells whether anything was created there
+// (only then is it ours to remove).
+bool copy_checked(const fs::path& from, const fs::file_status& status, const fs::path& temporary, bool& made) {
+    std::error_code ec;
+    if (fs::is_symlink(status)) {
+        const fs::path target = fs::read_symlink(from, ec);
+        if (ec) return false;
+        fs::create_symlink(target, temporary, ec);
+        if (ec) return false;
+        made = true;
+        return fs::read_symlink(temporary, ec) == target && !ec;
+    }
+    // Fails rather than overwrite, should the temporary name be taken.
+    const bool copied = fs::copy_file(from, temporary, fs::copy_options::none, ec);
+    made = copied || ec != std::errc::file_exists;
+    if (!copied || ec) return false;
+    const auto modified = fs::last_write_time(from, ec);
+    if (!ec) fs::last_write_time(temporary, modified, ec);  // kept where possible, as a copy tool would
+    return same_contents(from, temporary);
+}
+
+}  // namespace
+
+bool copy_into_place(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(from, ec);
+    if (ec || !(fs::is_regular_file(status) || fs::is_symlink(status))) return false;
+    const fs::path temporary = temporary_beside(to);
+    bool made = false;
+    if (copy_checked(from, status, temporary, made) && platform::move_file(temporary, to) == platform::FileMove::Moved) {
+        return true;
+    }
+    if (made) fs::remove(temporary, ec);
+    return false;
+}
+
+}  // namespace quill::rest
