@@ -39,9 +39,10 @@ bool same_contents(const fs::path& a, const fs::path& b) {
     std::ifstream in_a(a, std::ios::binary);
     std::ifstream in_b(b, std::ios::binary);
     if (!in_a || !in_b) return false;
+    // Made once per thread: a fresh pair per file would cost more than the comparison itself.
     constexpr std::size_t kBlock = 1 << 20;
-    std::vector<char> block_a(kBlock);
-    std::vector<char> block_b(kBlock);
+    thread_local std::vector<char> block_a(kBlock);
+    thread_local std::vector<char> block_b(kBlock);
     std::uintmax_t left = size_a;
     while (left > 0) {
         const auto n = static_cast<std::streamsize>(std::min<std::uintmax_t>(left, kBlock));

@@ -104,6 +104,23 @@ TEST_F(MoveTree, AFileThatCannotMoveStaysWithTheFoldersAboveIt) {
                                                                  {"c/d", "file:d"}}));
 }
 
+TEST_F(MoveTree, AFileTheRenameRefusesStaysThoughItCouldBeDeleted) {
+    TempTree tree(fs::temp_directory_path(), "move-blocked");
+    const fs::path from = tree.root() / "from";
+    const fs::path to = tree.root() / "to";
+    tree.write("from/e/blocked", "blocked");
+    tree.write("from/e/f/free", "free");
+    tree.write("to/e/blocked/inner", "inner");  // a folder where the file would go: no rename over it
+
+    EXPECT_TRUE(rest::move_from_to(from, to, pool));
+    EXPECT_EQ(snapshot(from), (std::map<std::string, std::string>{{"e", "dir"}, {"e/blocked", "file:blocked"}}));
+    EXPECT_EQ(snapshot(to), (std::map<std::string, std::string>{{"e", "dir"},
+                                                                 {"e/blocked", "dir"},
+                                                                 {"e/blocked/inner", "file:inner"},
+                                                                 {"e/f", "dir"},
+                                                                 {"e/f/free", "file:free"}}));
+}
+
 TEST_F(MoveTree, AcrossFileSystemsFilesAreCopiedCheckedAndTheOriginalsRemoved) {
     const fs::path memory = "/dev/shm";
     struct stat shm {}, tmp {};
