@@ -19,8 +19,9 @@ export function makeHome() {
 }
 
 /**
- * Starts a bridge whose HOME and XDG_CONFIG_HOME lie in `home`, so the persistent store is that
- * folder's ".config/QuillstoneLauncher/source.json". Without `home` the bridge gets a fresh folder
+ * Starts a bridge whose HOME, XDG_CONFIG_HOME and XDG_DATA_HOME lie in `home`, so the persistent
+ * store is that folder's ".config/QuillstoneLauncher/source.json" and the default game folder is
+ * its ".local/share/QuillstoneLauncher". Without `home` the bridge gets a fresh folder
  * of its own, removed when it stops; a given `home` stays for the next bridge (a launcher started
  * again) and is the caller's to remove.
  */
@@ -28,7 +29,8 @@ export async function startBridge({ home: given } = {}) {
   // Commands that keep values on disk must not touch the real user's files.
   const home = given ?? (await makeHome());
   const child = spawn(bridgePath(), ["--until-stdin-closes"], {
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config") },
+    // A data folder set in the caller's environment would put the games there.
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, ".config"), XDG_DATA_HOME: join(home, ".local", "share") },
     stdio: ["pipe", "pipe", "pipe"],
   });
   let stderr = "";

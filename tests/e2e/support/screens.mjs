@@ -1,5 +1,6 @@
-// Steps through the sign-in and account screens as a player would, and looks at what they stored.
+// Steps through the sign-in, account and launcher screens as a player would, and looks at what they stored.
 import { readFile, rm } from "node:fs/promises";
+import { join } from "node:path";
 import { makeHome } from "./bridge_process.mjs";
 import { launcherSession } from "./session.mjs";
 
@@ -91,3 +92,64 @@ export async function signIn(page, login, password) {
 
 /** The logins of the remembered accounts, in stored order. */
 export const storedLogins = async (page) => (await storedValue(page, "persistent", "accounts")).map((account) => account.login);
+
+// The launcher screen.
+
+/** The folder the native side resolves the configured (empty) default game folder to, below the bridge's home. */
+export const defaultGameFolder = (home) => join(home, ".local", "share", "QuillstoneLauncher");
+
+/** The XDG autostart entry that start with the system writes below the bridge's home. */
+export const autostartEntry = (home) => join(home, ".config", "autostart", "QuillstoneLauncher.desktop");
+
+/** Waits until the launcher screen shows `page` ("main", "lib", "settings"). */
+export async function waitForPage(page, name, timeout = 10_000) {
+  await page.locator(`[data-screen="launcher"][data-page-shown="${name}"] [data-page="${name}"]`).waitFor({ timeout });
+}
+
+/** Opens the library from the sidebar. */
+export async function openLibrary(page) {
+  await page.locator('[data-nav="lib"]').click();
+  await waitForPage(page, "lib");
+}
+
+/** Presses "Играть" on the build's library card and waits for the main page showing it. */
+export async function chooseBuild(page, buildId) {
+  await page.locator(`[data-page="lib"] [data-build="${buildId}"]`).getByRole("button", { name: "Играть" }).click();
+  await page.locator(`[data-page="main"][data-build="${buildId}"]`).waitFor({ timeout: 10_000 });
+}
+
+/**
+ * Presses "Настройки" on the main page, which must show `buildId`, and waits until the settings
+ * page shows the build's record and the shell's answer on start with the system.
+ */
+export async function openSettings(page, buildId) {
+  const autostartAnswered = answerOf(page, "shell:autostart_is_enabled");
+  await page.locator(`[data-page="main"][data-build="${buildId}"]`).getByRole("button", { name: "Настройки" }).click();
+  await page.locator(`[data-page="settings"][data-build="${buildId}"][data-loaded="true"]`).waitFor({ timeout: 10_000 });
+  await page.getByRole("progressbar").waitFor({ state: "detached", timeout: 10_000 });
+  await autostartAnswered;
+}
+
+/** A native command's answer, called through the page's bridge. */
+export const invokeCommand = (page, command, args = {}) =>
+  page.evaluate(([name, values]) => window.__quillstone.invoke(name, values), [command, args]);
+
+/** The build's entry of "installed_clients", if any. */
+export const installedClient = async (page, buildId) =>
+  ((await storedValue(page, "persistent", "installed_clients")) ?? []).find((entry) => entry.id === buildId);
+
+/** The native command names the page invokes from now on, in order (a live list). */
+export function recordInvokes(page) {
+  const commands = [];
+  page.on("request", (request) => {
+    if (request.method() === "POST" && new URL(request.url()).pathname === "/invoke") commands.push(request.postDataJSON().command);
+  });
+  return commands;
+}
+
+/** Resolves once the page's call of `command` has been answered. */
+export const answerOf = (page, command) =>
+  page.waitForResponse(
+    (response) => new URL(response.url()).pathname === "/invoke" && response.request().postDataJSON()?.command === command,
+    { timeout: 10_000 },
+  );
