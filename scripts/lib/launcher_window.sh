@@ -62,7 +62,57 @@ sign_in_through_form() {
   xdotool mousemove $((X + signin_button[0])) $((Y + signin_button[1])) click 1
 }
 
-# The placeholder of the launcher screen is empty: nothing but the background below the title bar
-# (no form, no banner, no busy layer), and it stays so.
-interior_empty() { geometry && shot && ! greater "$(drawn_share $((X + 5)) $((Y + 60)) $((WIDTH - 10)) $((HEIGHT - 65)))" 0.001; }
-launcher_screen_shown() { interior_empty && sleep 1 && interior_empty; }
+# The launcher screen in a 1500x900 window, in window coordinates: the content area's rule (62 px
+# below the top), the sidebar's first two items, the main page's "Настройки" button, the last
+# library card's "Играть" once the list is scrolled to its end, and on the settings page the memory
+# bar (left edge, middle row, width: eight segments of 137 px, 10 px apart), the box "Запускать
+# лаунчер вместе с компьютером" and the buttons "Сменить папку" and "Удалить игру".
+launcher_rule=(1400 63)
+nav_main=(107 252)
+nav_library=(107 302)
+main_settings_button=(1334 820)
+library_first_card_button=(1160 418)
+library_last_card_play=(1277 845)
+memory_bar=(303 136 1166)
+autostart_box=(318 328)
+change_folder_button=(407 643)
+delete_game_button=(847 759)
+
+# click_at X Y: a press and release of the primary button at window coordinates.
+click_at() { geometry && xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
+pixel_at() { pixel $((X + $1)) $((Y + $2)); }
+
+# The launcher screen: its content rule is drawn at full strength (a busy layer would darken it).
+launcher_screen_shown() { geometry && shot && near "$(pixel_at "${launcher_rule[@]}")" 53; }
+# The library: the first card's button is drawn (the development data's first build is offline).
+library_shown() { geometry && shot && near "$(pixel_at "${library_first_card_button[@]}")" 34; }
+# The settings page has loaded: the memory bar's first segment border shows through no busy layer.
+settings_page_shown() { geometry && shot && near "$(pixel_at "${memory_bar[0]}" "${memory_bar[1]}")" 34; }
+# Share of the memory bar that is filled.
+memory_fill_share() { accent_share $((X + memory_bar[0])) $((Y + memory_bar[1])) "${memory_bar[2]}" 1; }
+# The box "Запускать лаунчер вместе с компьютером" is ticked.
+autostart_box_ticked() { shot && box_checked "${autostart_box[@]}"; }
+
+# The last library card's "Играть" stands still at its place at full strength (the list scrolls
+# smoothly, so one look could catch it moving).
+last_card_play_ready() {
+  geometry && shot && [ "$(pixel_at "${library_last_card_play[@]}")" = F18945 ] &&
+    sleep 0.3 && shot && [ "$(pixel_at "${library_last_card_play[@]}")" = F18945 ]
+}
+# Scrolls the library to its end with the wheel and waits for the last card's button.
+scroll_library_to_end() {
+  geometry
+  xdotool mousemove $((X + 800)) $((Y + 500))
+  for _ in $(seq 15); do xdotool click 5; done
+  wait_for 10 last_card_play_ready
+}
+
+# pick_folder_in_dialog PATH: types PATH into the open folder dialog's location field and accepts.
+pick_folder_in_dialog() {
+  local dialog
+  dialog=$(find_window '^Выбор папки$' 10) || return 1
+  xdotool windowactivate "$dialog" 2>/dev/null
+  xdotool key --window "$dialog" ctrl+l
+  xdotool type --delay 20 "$1/"
+  xdotool key Return
+}

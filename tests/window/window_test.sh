@@ -2,12 +2,15 @@
 # The real window under Xvfb (with a small window manager, as on a desktop): it opens, the start
 # screen renders and moves on to the sign-in screen against the reference server, a second start
 # opens no second window, the title bar's buttons act on the window, the development player signs
-# in through the form, and a second run signs in again by itself.
-#   tests/window/window_test.sh LAUNCHER SERVER [SCREENSHOT_DIR]
+# in through the form, drags the memory bar of a build's settings with a real pointer and switches
+# start with the system on and off, and a second run signs in again by itself.
+#   tests/window/window_test.sh LAUNCHER SERVER INVOKE [SCREENSHOT_DIR]
+# INVOKE (launcher-invoke) reads what the launcher stored, from the same store.
 set -u
 launcher=$1
 server=$2
-shots=${3:-$(mktemp -d)}
+invoke=$3
+shots=${4:-$(mktemp -d)}
 mkdir -p "$shots"
 work=$(mktemp -d)
 pids=()
@@ -19,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # A private runtime and configuration folder: no clash with a launcher the user runs.
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 source "$(dirname "$0")/../../scripts/lib/desktop_env.sh"
@@ -99,6 +102,42 @@ cp "$work/shot.png" "$shots/launcher.png"
 [ "$(stat -c %s "$store" 2>/dev/null || echo 0)" -gt 28 ] || fail "no store file after signing in with the boxes ticked"
 grep -q developer "$store" && fail "the store holds the login in the clear"
 grep -q quillstone "$store" && fail "the store holds the password in the clear"
+
+# The settings page of the selected build, driven with a real pointer.
+click_at "${main_settings_button[@]}"
+wait_for 30 settings_page_shown || { cp "$work/shot.png" "$shots/settings-failed.png"; fail "the settings page did not load"; }
+cp "$work/shot.png" "$shots/settings.png"
+stored_ram() { "$invoke" get_manager_value '{"name":"installed_clients"}' | grep -o '"ram":[0-9]*' | cut -d: -f2; }
+stored_ram_is() { [ "$(stored_ram)" = "$1" ]; }
+fill_between() { shot && local share && share=$(memory_fill_share) && greater "$share" "$1" && greater "$2" "$share"; }
+
+# A drag that leaves the bar: the fill follows the pointer's x (held against the segments), and the
+# value at the release, beyond the bar's right end, is the most there is.
+geometry
+bar_x=$((X + memory_bar[0]))
+bar_y=$((Y + memory_bar[1]))
+xdotool mousemove $((bar_x + 200)) "$bar_y" mousedown 1
+xdotool mousemove $((bar_x + 450)) $((bar_y + 40))  # about 6300 MB: 36 % of the bar's width is filled
+wait_for 5 fill_between 0.30 0.42 || fail "the fill did not follow the pointer to 6300 MB ($(memory_fill_share))"
+xdotool mousemove $((bar_x + 900)) $((bar_y + 80))  # about 12600 MB: 72 %
+wait_for 5 fill_between 0.66 0.78 || fail "the fill did not follow the pointer to 12600 MB ($(memory_fill_share))"
+xdotool mousemove $((X + WIDTH - 10)) $((Y + 600)) mouseup 1
+wait_for 10 stored_ram_is 16384 || fail "a release beyond the bar's end stored $(stored_ram) MB, not 16384"
+# A press in the gap after the third segment.
+xdotool mousemove $((bar_x + 3 * 147 - 5)) "$bar_y" click 1
+wait_for 10 stored_ram_is 6144 || fail "a press after the third segment stored $(stored_ram) MB, not 6144"
+
+# Start with the system: the box adds the desktop's autostart entry and takes it away again.
+entry=$XDG_CONFIG_HOME/autostart/QuillstoneLauncher.desktop
+[ -e "$entry" ] && fail "an autostart entry exists before the box was ticked"
+click_at "${autostart_box[@]}"
+wait_for 10 test -e "$entry" || fail "ticking the box added no autostart entry"
+wait_for 5 autostart_box_ticked || fail "the box does not show ticked"
+grep -q "^Exec=.*QuillstoneLauncher" "$entry" || fail "the autostart entry does not start the launcher: $(cat "$entry")"
+click_at "${autostart_box[@]}"
+wait_for 10 test ! -e "$entry" || fail "clearing the box left the autostart entry"
+autostart_box_clear() { ! autostart_box_ticked; }
+wait_for 5 autostart_box_clear || fail "the box still shows ticked"
 
 ended() { ! kill -0 "$launcher_pid" 2>/dev/null; }
 close_window() {

@@ -284,8 +284,9 @@ commands::CommandReply GtkShell::enable_autostart() {
 commands::CommandReply GtkShell::disable_autostart() { return reply_of(platform::disable_autostart()); }
 
 commands::CommandReply GtkShell::pick_folder() {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(nullptr, GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
-                                                                nullptr, nullptr);
+    // Titled and labelled in the interface's language; the toolkit's own labels follow the system's.
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Выбор папки", GTK_WINDOW(window_),
+                                                                GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Выбрать", "Отмена");
     Json picked(nullptr);
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
         if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
