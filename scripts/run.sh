@@ -8,9 +8,12 @@
 #
 # Without a display, the window runs under Xvfb and the script plays the player's part: it waits for
 # the sign-in screen, signs the development player in with "Запомнить пароль" and "Автоматическое
-# подключение" ticked, waits for the launcher screen, closes the window, starts the launcher again
-# and waits until it reaches the launcher screen by itself. Screenshots of each step go to
-# artifacts/ (the paths are printed). That run keeps its store in a scratch folder.
+# подключение" ticked, waits for the launcher screen, opens the library and chooses the last build,
+# opens its settings, sets its memory on the bar, moves its game folder with "Сменить папку" and
+# deletes it with "Удалить игру" (downloads come later, so the script puts a few files where the
+# build would be installed), closes the window, starts the launcher again and waits until it
+# reaches the launcher screen by itself. Screenshots of each step go to artifacts/ (the paths are
+# printed). That run keeps its store and game folders in a scratch folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -42,7 +45,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 mkdir -p artifacts
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_virtual_display "$work"
 echo "no display: running the window under Xvfb ($DISPLAY) with a scratch store in $XDG_CONFIG_HOME"
@@ -74,6 +77,47 @@ if ! wait_for 30 launcher_screen_shown; then
   exit 1
 fi
 save_shot run-signed-in "signed in, the launcher screen"
+
+stop() { save_shot run-stopped "where the run stopped"; echo "$1" >&2; exit 1; }
+stored() { build/dev/tools/launcher-invoke get_manager_value "{\"name\":\"$1\"}"; }
+# stored_setting BUILD_ID MEMBER: a member of the build's stored settings.
+stored_setting() {
+  stored installed_clients | node -e '
+    const [id, member] = process.argv.slice(1);
+    const entry = JSON.parse(require("fs").readFileSync(0, "utf8")).find((client) => client.id === id);
+    process.stdout.write(String(entry?.settings?.[member] ?? ""));' "$1" "$2"
+}
+setting_is() { [ "$(stored_setting "$1" "$2")" = "$3" ]; }
+selected_is() { [ "$(stored selected_client)" = "\"$1\"" ]; }
+
+click_at "${nav_library[@]}"
+wait_for 20 library_shown || stop "the library did not open"
+save_shot run-library "the library"
+scroll_library_to_end || stop "the library's last build did not come into view"
+click_at "${library_last_card_play[@]}"
+wait_for 10 selected_is frontier || stop "choosing the last build did not select it"
+wait_for 10 launcher_screen_shown || stop "the main page did not come back"
+click_at "${main_settings_button[@]}"
+wait_for 30 settings_page_shown || stop "the settings page did not load"
+geometry
+xdotool mousemove $((X + memory_bar[0] + 4 * 147 - 5)) $((Y + memory_bar[1])) click 1  # after the 4th segment
+wait_for 10 setting_is frontier ram 8192 || stop "the memory set on the bar was not stored"
+echo "settings of the last build: memory 8192 MB stored"
+
+game_dir=$(stored_setting frontier game_dir)
+mkdir -p "$game_dir/client/logs" && echo "a stand-in for an installed file" >"$game_dir/client/logs/latest.log"
+save_shot run-settings "the build's settings page"
+click_at "${change_folder_button[@]}"
+pick_folder_in_dialog "$work/moved-games" || stop "the folder dialog did not open"
+moved() { [ -f "$work/moved-games/frontier/client/logs/latest.log" ] && [ ! -e "$game_dir" ]; }
+wait_for 20 moved || stop "the game folder was not moved to $work/moved-games/frontier"
+wait_for 10 setting_is frontier game_dir "$work/moved-games/frontier" || stop "the new game folder was not stored"
+wait_for 10 settings_page_shown || stop "the settings page did not come back after the move"
+save_shot run-settings-moved "the settings page after \"Сменить папку\""
+echo "game folder moved: $game_dir -> $work/moved-games/frontier"
+click_at "${delete_game_button[@]}"
+wait_for 20 test ! -e "$work/moved-games/frontier" || stop "\"Удалить игру\" did not delete the game folder"
+echo "game folder deleted"
 close_launcher
 
 echo "starting the launcher again: it signs in by itself"
