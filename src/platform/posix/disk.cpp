@@ -6,25 +6,10 @@
 #include <unistd.h>
 
 #include "platform/os_error.hpp"
+#include "platform/posix/fd.hpp"
 
 namespace quill::platform {
-namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-}  // namespace
+using posix::Fd;
 
 IoResult<std::uint64_t> available_space(const std::filesystem::path& path) {
     std::error_code ec;

@@ -1,7 +1,6 @@
 #include "shell/gtk/gtk_shell.hpp"
 
-#include "platform/autostart.hpp"
-#include "platform/process.hpp"
+#include "shell/autostart_replies.hpp"
 #include "shell/gtk/bridge_script.hpp"
 #include "shell/gtk/main_thread.hpp"
 
@@ -9,11 +8,6 @@ namespace quill::shell::gtk {
 namespace {
 
 constexpr const char* kMessageChannel = "quillstone";
-
-commands::CommandReply reply_of(const IoResult<void>& result) {
-    if (!result) return std::unexpected(result.error().message);
-    return Json(nullptr);
-}
 
 }  // namespace
 
@@ -269,19 +263,9 @@ void GtkShell::start_drag() {
                                last_press_->y_root, last_press_->time);
 }
 
-commands::CommandReply GtkShell::autostart_is_enabled() {
-    auto enabled = platform::autostart_is_enabled();
-    if (!enabled) return std::unexpected(enabled.error().message);
-    return Json(*enabled);
-}
-
-commands::CommandReply GtkShell::enable_autostart() {
-    auto executable = platform::current_executable();
-    if (!executable) return std::unexpected(executable.error().message);
-    return reply_of(platform::enable_autostart(*executable));
-}
-
-commands::CommandReply GtkShell::disable_autostart() { return reply_of(platform::disable_autostart()); }
+commands::CommandReply GtkShell::autostart_is_enabled() { return autostart_is_enabled_reply(); }
+commands::CommandReply GtkShell::enable_autostart() { return enable_autostart_reply(); }
+commands::CommandReply GtkShell::disable_autostart() { return disable_autostart_reply(); }
 
 commands::CommandReply GtkShell::pick_folder() {
     // Titled and labelled in the interface's language; the toolkit's own labels follow the system's.

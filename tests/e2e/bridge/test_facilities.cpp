@@ -1,7 +1,6 @@
 #include "test_facilities.hpp"
 
-#include "platform/autostart.hpp"
-#include "platform/process.hpp"
+#include "shell/autostart_replies.hpp"
 
 namespace quill::e2e {
 
@@ -15,28 +14,9 @@ void TestFacilities::record(std::string name) {
     window_calls_.push_back(std::move(name));
 }
 
-namespace {
-
-commands::CommandReply reply_of(const IoResult<void>& done) {
-    if (!done) return std::unexpected(done.error().message);
-    return Json(nullptr);
-}
-
-}  // namespace
-
-commands::CommandReply TestFacilities::autostart_is_enabled() {
-    auto enabled = platform::autostart_is_enabled();
-    if (!enabled) return std::unexpected(enabled.error().message);
-    return Json(*enabled);
-}
-
-commands::CommandReply TestFacilities::enable_autostart() {
-    auto executable = platform::current_executable();
-    if (!executable) return std::unexpected(executable.error().message);
-    return reply_of(platform::enable_autostart(*executable));
-}
-
-commands::CommandReply TestFacilities::disable_autostart() { return reply_of(platform::disable_autostart()); }
+commands::CommandReply TestFacilities::autostart_is_enabled() { return shell::autostart_is_enabled_reply(); }
+commands::CommandReply TestFacilities::enable_autostart() { return shell::enable_autostart_reply(); }
+commands::CommandReply TestFacilities::disable_autostart() { return shell::disable_autostart_reply(); }
 
 commands::CommandReply TestFacilities::pick_folder() {
     std::lock_guard guard(lock_);
