@@ -2,7 +2,7 @@
 // it unchanged. Every other case stands on this.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { startBridge } from "../support/bridge_process.mjs";
+import { setPickedFolder, startBridge } from "../support/bridge_process.mjs";
 import { eventually, launcherSession } from "../support/session.mjs";
 
 const TOKEN_HEADER = "X-Quillstone-Token";
@@ -59,9 +59,13 @@ describe("e2e bridge", () => {
     const badArgs = await outcome("get_storage_value", {});
     assert.equal(badArgs.isText, true);
     assert.match(badArgs.failure, /^invalid args `name` for command `get_storage_value`/);
-    const folder = await outcome("shell:pick_folder", {});
-    assert.equal(folder.isText, true);
-    assert.match(folder.failure, /shell:pick_folder/);
+    // The folder picker answers as a cancelled dialog until the test sets a folder.
+    assert.deepEqual(await outcome("shell:pick_folder", {}), { value: null });
+    await setPickedFolder(bridge, "/srv/игры");
+    assert.deepEqual(await outcome("shell:pick_folder", {}), { value: "/srv/игры" });
+    const clipboard = await outcome("shell:clipboard_write", { text: "x" });
+    assert.equal(clipboard.isText, true);
+    assert.match(clipboard.failure, /shell:clipboard_write/);
 
     // The title bar's buttons and its drag region, as the real window would get them.
     for (const label of ["Свернуть", "Развернуть", "Закрыть"]) await page.getByRole("button", { name: label }).click();

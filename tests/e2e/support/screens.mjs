@@ -106,10 +106,12 @@ export async function waitForPage(page, name, timeout = 10_000) {
   await page.locator(`[data-screen="launcher"][data-page-shown="${name}"] [data-page="${name}"]`).waitFor({ timeout });
 }
 
-/** Opens the library from the sidebar. */
+/** Opens the library from the sidebar and waits for its cards (it reads the builds after it shows). */
 export async function openLibrary(page) {
   await page.locator('[data-nav="lib"]').click();
   await waitForPage(page, "lib");
+  await page.locator('[data-page="lib"] [data-build]').first().waitFor({ timeout: 10_000 });
+  await page.getByRole("progressbar").waitFor({ state: "detached", timeout: 10_000 });
 }
 
 /** Presses "Играть" on the build's library card and waits for the main page showing it. */
