@@ -1,0 +1,21 @@
+#pragma once
+// Where a catalogue file lives in the build's game folder.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace quill::rest {
+
+// The path inside the build of `download_path` ("../output/" + id + "/" + path inside the build),
+// or nullopt when the name is not of that form or any element of the inside path could lead out
+// of the build's folder or name another place: empty, ".", "..", or holding "\", ":" (a drive
+// letter, a stream name) or a control character.
+std::optional<std::string_view> path_inside_build(std::string_view id, std::string_view download_path);
+
+// `game_dir` followed by the path inside the build, or nullopt as above. Nothing named by the
+// server is ever read or written outside `game_dir`.
+std::optional<std::filesystem::path> local_path_of(std::string_view game_dir, std::string_view id,
+                                                   std::string_view download_path);
+
+}  // namespace quill::rest
