@@ -8,6 +8,7 @@
 
 #include "commands/command.hpp"
 #include "commands/secret_text.hpp"
+#include "server_pinger/server_status.hpp"
 
 namespace quill::commands {
 
@@ -41,6 +42,9 @@ CommandReply move_from_to(const CommandContext& context, std::string from, std::
 CommandReply recursive_delete(const CommandContext& context, std::string path);
 CommandReply get_available_volume_space(const CommandContext& context, std::string path);
 CommandReply get_recommended_ram(const CommandContext& context);
+
+// Game server status.
+CommandReply ping(const CommandContext& context, std::vector<server_pinger::ServerAddress> servers);
 
 // Links of the configuration, opened in the user's browser.
 CommandReply open_forgot(const CommandContext& context);

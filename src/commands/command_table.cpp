@@ -25,6 +25,7 @@ std::span<const Command> command_table() {
         make_command("recursive_delete", Runs::Task, &recursive_delete, {"path"}),
         make_command("get_available_volume_space", Runs::Task, &get_available_volume_space, {"path"}),
         make_command("get_recommended_ram", Runs::Task, &get_recommended_ram),
+        make_command("ping", Runs::Task, &ping, {"servers"}),
         make_command("open_forgot", Runs::Task, &open_forgot),
         make_command("open_reg", Runs::Task, &open_reg),
         make_command("open_discord", Runs::Task, &open_discord),

@@ -58,6 +58,8 @@ IoResult<std::vector<SocketAddress>> resolve(std::string_view host, std::uint16_
 
 // A plain blocking connect to one address.
 IoResult<Socket> connect_to(const SocketAddress& address);
+// A connect to one address that gives up after `timeout_ms`; the socket comes back blocking.
+IoResult<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_ms);
 
 // A listening socket on the loopback interface (port 0: any free port).
 IoResult<Socket> listen_loopback(std::uint16_t port, int backlog = 64);

@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -126,6 +128,31 @@ IoResult<Socket> connect_to(const SocketAddress& address) {
         if (::connect(fd_of(socket), sa, static_cast<socklen_t>(address.raw.size())) == 0) return socket;
         if (errno != EINTR) return last_error();
     }
+}
+
+IoResult<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_ms) {
+    const auto* sa = reinterpret_cast<const sockaddr*>(address.raw.data());
+    Socket socket(::socket(sa->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!socket.valid()) return last_error();
+    if (::connect(fd_of(socket), sa, static_cast<socklen_t>(address.raw.size())) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) return last_error();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::unexpected(os_error(ETIMEDOUT));
+            pollfd waiting{.fd = fd_of(socket), .events = POLLOUT, .revents = 0};
+            const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
+            if (ready > 0) break;
+            if (ready < 0 && errno != EINTR) return last_error();
+        }
+        int failure = 0;
+        socklen_t size = sizeof failure;
+        if (::getsockopt(fd_of(socket), SOL_SOCKET, SO_ERROR, &failure, &size) != 0) return last_error();
+        if (failure != 0) return std::unexpected(os_error(failure));
+    }
+    const int flags = ::fcntl(fd_of(socket), F_GETFL);
+    if (flags < 0 || ::fcntl(fd_of(socket), F_SETFL, flags & ~O_NONBLOCK) != 0) return last_error();
+    return socket;
 }
 
 IoResult<Socket> listen_loopback(std::uint16_t port, int backlog) {

@@ -1,0 +1,51 @@
+#include "server_pinger/server_pinger.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+namespace quill::server_pinger {
+namespace {
+
+// Never throws: whatever fails for one server (an allocation, a library error) is its zero status.
+ServerStatus status_of(const ServerAddress& server, ServerStatusCache& cache, const MonotonicClock& clock,
+                       const StatusConnect& connect) noexcept {
+    if (!server.active) return {};
+    try {
+        if (auto cached = cache.fresh(server.addr, server.port, clock())) return *cached;
+        const ServerStatus status = query_server_status(server.addr, server.port, clock, connect);
+        cache.store(server.addr, server.port, status, clock());
+        return status;
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace
+
+std::vector<ServerStatus> ping_servers(std::span<const ServerAddress> servers, ServerStatusCache& cache,
+                                       const MonotonicClock& clock, const StatusConnect& connect) {
+    std::vector<ServerStatus> statuses(servers.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < servers.size(); i = next++) statuses[i] = status_of(servers[i], cache, clock, connect);
+    };
+    {
+        // The calling thread takes part, so every server is answered even when no thread starts.
+        const std::size_t helpers = std::min(servers.size(), kMaxConcurrentQueries) - (servers.empty() ? 0 : 1);
+        std::vector<std::jthread> threads;
+        threads.reserve(helpers);
+        for (std::size_t t = 0; t < helpers; ++t) {
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // the system has no thread to spare: fewer helpers
+            }
+        }
+        work();
+    }  // joins the helpers
+    return statuses;
+}
+
+}  // namespace quill::server_pinger

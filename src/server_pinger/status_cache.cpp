@@ -1,0 +1,27 @@
+#include "server_pinger/status_cache.hpp"
+
+namespace quill::server_pinger {
+
+std::optional<ServerStatus> ServerStatusCache::fresh(const std::string& addr, std::int32_t port, TimePoint now) const {
+    const auto key = std::make_pair(addr, port);
+    std::lock_guard lock(mutex_);
+    const auto found = entries_.find(key);
+    if (found == entries_.end()) return std::nullopt;
+    const auto age = found->second.stored_at > now ? std::chrono::seconds(0)
+                                                   : std::chrono::duration_cast<std::chrono::seconds>(now - found->second.stored_at);
+    if (age >= kFreshFor) return std::nullopt;
+    return found->second.status;
+}
+
+void ServerStatusCache::store(const std::string& addr, std::int32_t port, const ServerStatus& status, TimePoint stored_at) {
+    auto key = std::make_pair(addr, port);  // copied before locking: nothing that can fail waits on the lock
+    std::lock_guard lock(mutex_);
+    entries_.insert_or_assign(std::move(key), Entry{status, stored_at});
+}
+
+ServerStatusCache& server_status_cache() {
+    static ServerStatusCache cache;
+    return cache;
+}
+
+}  // namespace quill::server_pinger

@@ -1,0 +1,46 @@
+#pragma once
+// The process-wide memory of game server answers: each (address, port) answer, good or zero, is
+// reused for 300 seconds. One mutex guards the map; it is held for one lookup or one store, never
+// during network work, and always through a scoped lock, so a failure inside (an allocation)
+// unwinds with the mutex released and leaves the map as it was: later calls are unaffected.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "server_pinger/server_status.hpp"
+
+namespace quill::server_pinger {
+
+using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
+
+class ServerStatusCache {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    // An entry aged this much (in whole seconds) or more is asked again.
+    static constexpr std::chrono::seconds kFreshFor{300};
+
+    // The entry for (addr, port) when it was stored less than kFreshFor before `now`; an entry
+    // stored after `now` counts as just stored.
+    std::optional<ServerStatus> fresh(const std::string& addr, std::int32_t port, TimePoint now) const;
+    // Inserts or overwrites the entry.
+    void store(const std::string& addr, std::int32_t port, const ServerStatus& status, TimePoint stored_at);
+
+private:
+    struct Entry {
+        ServerStatus status;
+        TimePoint stored_at;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, std::int32_t>, Entry> entries_;
+};
+
+// The process-wide cache, created empty on first use.
+ServerStatusCache& server_status_cache();
+
+}  // namespace quill::server_pinger

@@ -1,0 +1,69 @@
+#include "server_pinger/status_query.hpp"
+
+#include <chrono>
+
+#include "crypto/random.hpp"
+#include "server_pinger/status_wire.hpp"
+#include "stream/codec.hpp"
+#include "stream/connection.hpp"
+
+namespace quill::server_pinger {
+namespace {
+
+std::optional<std::uint64_t> random_payload() {
+    const auto bytes = crypto::random_bytes(8);
+    if (!bytes || bytes->size() != 8) return std::nullopt;
+    std::uint64_t payload = 0;
+    for (const std::uint8_t b : *bytes) payload = (payload << 8) | b;
+    return payload;
+}
+
+}  // namespace
+
+IoResult<platform::Socket> connect_game_server(std::string_view host, std::int32_t port) {
+    if (port < 0 || port > 65535) return io_fail(IoErrorKind::InvalidInput, "invalid port value");
+    auto addresses = platform::resolve(host, static_cast<std::uint16_t>(port));
+    if (!addresses) return std::unexpected(addresses.error());
+    IoError last{IoErrorKind::InvalidInput, "could not resolve to any addresses"};
+    for (const auto& address : *addresses) {
+        auto socket = platform::connect_to(address, kConnectTimeoutMs);
+        if (socket) return socket;
+        last = socket.error();
+    }
+    return std::unexpected(last);
+}
+
+ServerStatus query_server_status(std::string_view addr, std::int32_t port, const MonotonicClock& clock,
+                                 const StatusConnect& connect) {
+    auto socket = connect(addr, port);
+    if (!socket) return {};
+    if (!socket->set_receive_timeout_ms(kIoTimeoutMs) || !socket->set_send_timeout_ms(kIoTimeoutMs)) return {};
+    // The ping goes out in two writes; without this the second waits for the first one's
+    // acknowledgement, and the round trip measures the peer's delayed-ACK timer instead.
+    if (!socket->set_no_delay(true)) return {};
+    auto read_handle = socket->duplicate();
+    if (!read_handle) return {};
+    stream::SocketWriter writer(std::move(*socket));
+    stream::SocketReader reader(std::move(*read_handle));
+
+    const auto handshake = handshake_packet(addr, port);
+    if (!handshake) return {};  // nothing sent
+    if (!stream::write_all(writer, *handshake) || !stream::write_all(writer, kStatusRequest)) return {};
+    const auto counts = read_status_answer(reader);
+    if (!counts) return {};
+
+    const auto payload = random_payload();
+    if (!payload) return {};
+    const auto start = clock();
+    if (!stream::write_byte(writer, kPingLength) || !stream::write_all(writer, ping_body(*payload))) return {};
+    if (!read_pong(reader, *payload)) return {};
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock() - start).count();
+    return ServerStatus{
+        .online = counts->online,
+        .max_online = counts->max_online,
+        .ping = static_cast<std::int32_t>(elapsed),
+        .active = true,
+    };
+}
+
+}  // namespace quill::server_pinger

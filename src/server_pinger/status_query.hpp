@@ -1,0 +1,31 @@
+#pragma once
+// One status exchange with one game server, without the cache. Every failure (resolution,
+// connect, a time-out, a malformed or mismatching answer) gives the zero status.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "common/io_error.hpp"
+#include "platform/socket.hpp"
+#include "server_pinger/server_status.hpp"
+#include "server_pinger/status_cache.hpp"
+
+namespace quill::server_pinger {
+
+// A dead address must not hold a call for the system's connect time-out (minutes).
+inline constexpr std::uint32_t kConnectTimeoutMs = 3000;
+// Every send and receive of the exchange.
+inline constexpr std::uint32_t kIoTimeoutMs = 2000;
+
+// Opens the TCP connection to a game server.
+using StatusConnect = std::function<IoResult<platform::Socket>(std::string_view host, std::int32_t port)>;
+
+// Resolves "host:port" and connects to the first address that accepts within kConnectTimeoutMs.
+// A port outside 0-65535 does not resolve.
+IoResult<platform::Socket> connect_game_server(std::string_view host, std::int32_t port);
+
+ServerStatus query_server_status(std::string_view addr, std::int32_t port, const MonotonicClock& clock,
+                                 const StatusConnect& connect);
+
+}  // namespace quill::server_pinger
