@@ -8,6 +8,8 @@
 
 #include "commands/command.hpp"
 #include "commands/secret_text.hpp"
+#include "config/records.hpp"
+#include "packet/impl/output_records.hpp"
 #include "server_pinger/server_status.hpp"
 
 namespace quill::commands {
@@ -29,6 +31,10 @@ CommandReply try_authorize(const CommandContext& context, std::string username, 
 CommandReply try_refresh(const CommandContext& context, SecretText token);
 CommandReply try_logout(const CommandContext& context, SecretText token);
 CommandReply get_outputs(const CommandContext& context, SecretText token);
+
+// A build's files: which are missing or wrong.
+CommandReply check_client_updates(const CommandContext& context, packet::Output output, config::Settings settings,
+                                  bool fastest);
 
 // Self-replacement with the image get_launcher_update answered.
 CommandReply reopen_with_launcher_update(const CommandContext& context, std::vector<std::uint8_t> file);

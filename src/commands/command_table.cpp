@@ -18,6 +18,7 @@ std::span<const Command> command_table() {
         make_command("try_refresh", Runs::Task, &try_refresh, {"token"}),
         make_command("try_logout", Runs::Task, &try_logout, {"token"}),
         make_command("get_outputs", Runs::Task, &get_outputs, {"token"}),
+        make_command("check_client_updates", Runs::Task, &check_client_updates, {"output", "settings", "fastest"}),
         make_command("reopen_with_launcher_update", Runs::Task, &reopen_with_launcher_update, {"file"}),
         make_command("get_default_settings", Runs::Task, &get_default_settings),
         make_command("open_folder", Runs::Task, &open_folder, {"path"}),

@@ -2,12 +2,41 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
+
 namespace quill::crypto {
 
 std::expected<Md5Digest, std::string> md5(std::span<const std::uint8_t> data) {
     Md5Digest digest{};
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1 || length != digest.size()) {
+        return std::unexpected(std::string("MD5 is not available"));
+    }
+    return digest;
+}
+
+struct Md5Hasher::Context {
+    struct Free {
+        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Free> ctx{EVP_MD_CTX_new()};
+};
+
+Md5Hasher::Md5Hasher() : context_(std::make_unique<Context>()) {}
+Md5Hasher::Md5Hasher(Md5Hasher&&) noexcept = default;
+Md5Hasher& Md5Hasher::operator=(Md5Hasher&&) noexcept = default;
+Md5Hasher::~Md5Hasher() = default;
+
+bool Md5Hasher::begin() { return context_->ctx && EVP_DigestInit_ex(context_->ctx.get(), EVP_md5(), nullptr) == 1; }
+
+bool Md5Hasher::update(std::span<const std::uint8_t> data) {
+    return EVP_DigestUpdate(context_->ctx.get(), data.data(), data.size()) == 1;
+}
+
+std::expected<Md5Digest, std::string> Md5Hasher::finish() {
+    Md5Digest digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_->ctx.get(), digest.data(), &length) != 1 || length != digest.size()) {
         return std::unexpected(std::string("MD5 is not available"));
     }
     return digest;

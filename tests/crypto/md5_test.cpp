@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "crypto/md5.hpp"
@@ -28,10 +29,21 @@ TEST(Md5, Rfc1321TestSuite) {
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890", "57edf4a22be3c955ac49da2e2107b67a"},
     };
+    crypto::Md5Hasher hasher;  // one for all cases: each begin() must forget the case before
     for (const auto& [text, expected] : cases) {
-        auto digest = crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        auto digest = crypto::md5(bytes);
         ASSERT_TRUE(digest) << digest.error();
         EXPECT_EQ(hex(*digest), expected) << text;
+
+        // In uneven pieces, as a file arrives in blocks.
+        ASSERT_TRUE(hasher.begin());
+        for (std::size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 2 + 1) {
+            ASSERT_TRUE(hasher.update(bytes.subspan(at, std::min(piece, bytes.size() - at))));
+        }
+        auto pieces = hasher.finish();
+        ASSERT_TRUE(pieces) << pieces.error();
+        EXPECT_EQ(hex(*pieces), expected) << text << " in pieces";
     }
 }
 

@@ -1,0 +1,13 @@
+#include "commands/bodies.hpp"
+
+#include "common/parallel_pool.hpp"
+#include "rest/verify_build.hpp"
+
+namespace quill::commands {
+
+CommandReply check_client_updates(const CommandContext&, packet::Output output, config::Settings settings, bool fastest) {
+    // Never a failure: a file that cannot be checked is one to fetch.
+    return rest::to_json(rest::check_client_updates(output, settings, fastest, parallel_pool()));
+}
+
+}  // namespace quill::commands

@@ -1,0 +1,39 @@
+#pragma once
+// A file opened for reading in large blocks, closed when it goes: the size comes from the open
+// handle, so a file can be judged by its size before a byte of it is read.
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "common/io_error.hpp"
+
+namespace quill::platform {
+
+class FileReader {
+public:
+    // Opens `path` for reading, following links.
+    static IoResult<FileReader> open(const std::filesystem::path& path);
+
+    FileReader(FileReader&& other) noexcept;
+    FileReader& operator=(FileReader&& other) noexcept;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+    ~FileReader();
+
+    bool is_regular() const { return regular_; }
+    std::uint64_t size() const { return size_; }
+
+    // Fills `into` as far as the file goes: fewer bytes only at its end, 0 once it is reached.
+    IoResult<std::size_t> read(std::span<std::uint8_t> into);
+
+private:
+    FileReader(std::intptr_t handle, bool regular, std::uint64_t size)
+        : handle_(handle), regular_(regular), size_(size) {}
+
+    std::intptr_t handle_ = -1;  // a descriptor here, a HANDLE on Windows
+    bool regular_ = false;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace quill::platform

@@ -1,0 +1,117 @@
+#include "rest/verify_build.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "common/utf8_path.hpp"
+#include "crypto/md5.hpp"
+#include "platform/file_reader.hpp"
+#include "rest/local_path.hpp"
+
+namespace quill::rest {
+namespace {
+
+// Bytes handed to one read. Larger blocks than the classic 8 KiB cost the same digest and far fewer
+// system calls on the launcher's hottest loop.
+constexpr std::size_t kReadBlock = 256 * 1024;
+
+// Files one task compares with one buffer and one hasher, set up once for all of them.
+constexpr std::size_t kFilesPerTask = 8;
+
+struct Entry {
+    const packet::FileMeta* meta;
+    std::optional<std::string_view> inside;  // nullopt: the name leads outside the game folder
+    bool verified;
+};
+
+// Whether the file at `path` differs from `meta`: missing, unreadable, another size or digest.
+bool differs(const std::filesystem::path& path, const packet::FileMeta& meta, std::span<std::uint8_t> buffer,
+             crypto::Md5Hasher& hasher) {
+    auto file = platform::FileReader::open(path);
+    if (!file || !file->is_regular()) return true;
+    // A file of another size cannot be the catalogue's: no need to read it.
+    if (meta.size < 0 || file->size() != static_cast<std::uint64_t>(meta.size)) return true;
+    if (!hasher.begin()) return true;
+    while (true) {
+        const auto got = file->read(buffer);
+        if (!got) return true;
+        if (*got == 0) break;
+        if (!hasher.update(buffer.first(*got))) return true;
+        if (*got < buffer.size()) break;
+    }
+    const auto digest = hasher.finish();
+    return !digest || *digest != meta.md5;
+}
+
+FileRequest request_of(const packet::FileMeta& meta) {
+    return FileRequest{meta.download_path, std::max<std::int64_t>(meta.size, 0)};
+}
+
+}  // namespace
+
+bool is_verified(std::string_view inside, const packet::VerifyComponents& parts) {
+    const auto first_slash = inside.find('/');
+    if (inside.substr(0, first_slash) != "client") return true;
+    if (first_slash != std::string_view::npos) {
+        const std::string_view after = inside.substr(first_slash + 1);
+        const std::string_view second = after.substr(0, after.find('/'));
+        if (std::ranges::find(parts.dirs, second) != parts.dirs.end()) return true;
+        for (const std::string& file : parts.files) {
+            if (after.size() != file.size()) continue;
+            if (std::ranges::equal(after, file, [](char a, char b) { return a == (b == '\\' ? '/' : b); })) return true;
+        }
+    }
+    return false;
+}
+
+std::vector<FileRequest> check_client_updates(const packet::Output& output, const config::Settings& settings,
+                                              bool fastest, ParallelPool& pool) {
+    std::vector<const packet::FileMeta*> files;
+    files.reserve(output.files.size());
+    std::unordered_set<std::string_view> seen(output.files.size() * 2);
+    for (const packet::FileMeta& meta : output.files) {
+        if (seen.insert(meta.download_path).second) files.push_back(&meta);
+    }
+
+    std::vector<FileRequest> needed;
+    std::error_code ec;
+    (void)std::filesystem::status(path_from_utf8(settings.game_dir), ec);
+    if (ec) {  // a fresh installation: everything
+        needed.reserve(files.size());
+        for (const packet::FileMeta* meta : files) needed.push_back(request_of(*meta));
+        return needed;
+    }
+    if (fastest) return needed;
+
+    std::vector<Entry> entries;
+    entries.reserve(files.size());
+    for (const packet::FileMeta* meta : files) {
+        const auto inside = path_inside_build(output.id, meta->download_path);
+        entries.push_back(Entry{meta, inside, !inside || is_verified(*inside, output.verify_components)});
+    }
+    // One flag per entry, written by one task each (bytes, not vector<bool>: no shared words).
+    std::vector<std::uint8_t> differs_flags(entries.size(), 0);
+    const std::filesystem::path game_dir = path_from_utf8(settings.game_dir);
+    const std::size_t tasks = (entries.size() + kFilesPerTask - 1) / kFilesPerTask;
+    pool.for_each_index(tasks, [&](std::size_t task) {
+        std::vector<std::uint8_t> buffer(kReadBlock);
+        crypto::Md5Hasher hasher;
+        const std::size_t end = std::min(entries.size(), (task + 1) * kFilesPerTask);
+        for (std::size_t i = task * kFilesPerTask; i < end; ++i) {
+            const Entry& entry = entries[i];
+            if (!entry.verified) continue;
+            differs_flags[i] = !entry.inside || differs(game_dir / path_from_utf8(*entry.inside), *entry.meta, buffer, hasher);
+        }
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (differs_flags[i]) needed.push_back(request_of(*entries[i].meta));
+    }
+    return needed;
+}
+
+}  // namespace quill::rest

@@ -1,0 +1,29 @@
+#pragma once
+// Which files of a build must be fetched before it can be played.
+
+#include <string_view>
+#include <vector>
+
+#include "common/parallel_pool.hpp"
+#include "config/records.hpp"
+#include "packet/impl/output_records.hpp"
+#include "rest/file_request.hpp"
+
+namespace quill::rest {
+
+// Whether a file at `inside` (its path inside the build) is compared with the catalogue. Outside
+// the build's "client" folder every file is; inside it only those below one of `parts.dirs` (the
+// element right after "client") and those named by `parts.files` ("\" read as "/"), so the player's
+// own options and additions there survive.
+bool is_verified(std::string_view inside, const packet::VerifyComponents& parts);
+
+// The files of `output` (one per distinct download_path, in catalogue order) that are missing or
+// wrong below `settings.game_dir`, as [download_path, size] requests. Every file when the folder
+// cannot be looked at (a fresh installation); none when `fastest` and the folder exists. Else each
+// verified file is compared on `pool`: a size that differs from the catalogue's, a file that cannot
+// be opened or read, or an MD5 digest that differs makes it needed. A name that would lead outside
+// the game folder is never read and always needed. Never fails.
+std::vector<FileRequest> check_client_updates(const packet::Output& output, const config::Settings& settings,
+                                              bool fastest, ParallelPool& pool);
+
+}  // namespace quill::rest
