@@ -1,1 +1,1 @@
-set(QUILL_FUZZ_TARGETS codec_readers record_decoders profile_reply catalogue_reply status_reply)
+set(QUILL_FUZZ_TARGETS codec_readers record_decoders profile_reply catalogue_reply status_reply download_reply)

@@ -74,6 +74,7 @@ Handler find_handler(std::uint8_t kind) {
         case 3: return &serve_refresh;
         case 4: return &serve_logout;
         case 5: return &serve_outputs;
+        case 6: return &serve_download;
         default: return nullptr;
     }
 }

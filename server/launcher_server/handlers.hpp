@@ -36,5 +36,7 @@ IoResult<void> serve_refresh(Exchange& exchange);
 IoResult<void> serve_logout(Exchange& exchange);
 // The catalogue: Outputs (5).
 IoResult<void> serve_outputs(Exchange& exchange);
+// A build's files: Download (6).
+IoResult<void> serve_download(Exchange& exchange);
 
 }  // namespace quill::server

@@ -23,6 +23,21 @@
 
 namespace quill::server {
 
+// How the server misbehaves on purpose for tests, once per connection, right after the first chunk
+// of the first file with contents.
+enum class DownloadFault {
+    None,
+    Stall,          // sends nothing more and waits for the client to close
+    CloseMidFile,   // closes the connection
+    NegativeChunk,  // announces a chunk of -1 bytes
+    HugeChunk,      // announces a fixed-length chunk of 1 GiB and sends none of it
+};
+
+struct DownloadBehaviour {
+    std::size_t chunk_size = 64 * 1024;
+    DownloadFault fault = DownloadFault::None;
+};
+
 struct ServerSetup {
     ServerKey key;
     std::int32_t magic_value = 0;
@@ -36,6 +51,7 @@ struct ServerSetup {
     std::optional<std::filesystem::path> state_dir{};
     SignInLimit sign_in_limit{};
     std::chrono::seconds refresh_lifetime{std::chrono::days(30)};
+    DownloadBehaviour download{};
 };
 
 class LauncherServer {

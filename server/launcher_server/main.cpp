@@ -1,5 +1,6 @@
 // launcher-server [--port N] [--key PRIVATE_KEY.pem] [--data DIR] [--launcher-image PATH]
 //                 [--state DIR] [--max-failed-sign-ins N] [--failed-sign-in-window SECONDS]
+//                 [--chunk-size BYTES] [--misbehave stall|close-mid-file|negative-chunk|huge-chunk]
 // launcher-server add-user [--data DIR] [--lib-access yes|no] LOGIN   (password on standard input)
 //
 // The reference launcher server for development and tests. With no options it serves the
@@ -7,7 +8,9 @@
 // the build tree and the sample data in server/data. --port 0 picks a free port. The launcher
 // offered as an update is the file given with --launcher-image, else DATA_DIR/launcher/launcher.bin
 // when that exists; without either no update is offered. --state keeps refresh tokens in a folder
-// so that launchers can resume their sign-in after a restart. Once listening it prints
+// so that launchers can resume their sign-in after a restart. Build files go out in chunks of
+// --chunk-size bytes (65536 by default); --misbehave makes every download go wrong on purpose after
+// the first chunk of its first file with contents, for tests. Once listening it prints
 // "listening on 127.0.0.1:PORT" on stdout.
 //
 // add-user adds a player to the data folder, or changes an existing player's password (and, when
@@ -37,6 +40,7 @@ int usage(const std::string& problem) {
     std::cerr << "launcher-server: " << problem
               << "\nusage: launcher-server [--port N] [--key PRIVATE_KEY.pem] [--data DIR] [--launcher-image PATH]"
                  "\n                       [--state DIR] [--max-failed-sign-ins N] [--failed-sign-in-window SECONDS]"
+                 "\n                       [--chunk-size BYTES] [--misbehave stall|close-mid-file|negative-chunk|huge-chunk]"
                  "\n       launcher-server add-user [--data DIR] [--lib-access yes|no] LOGIN   (password on standard input)\n";
     return 2;
 }
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> launcher_image_path;
     std::optional<std::filesystem::path> state_dir;
     server::SignInLimit sign_in_limit;
+    server::DownloadBehaviour download;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -136,6 +141,22 @@ int main(int argc, char** argv) {
             const auto number = parse_number(value, 1, 7 * 24 * 3600);
             if (!number) return usage("--failed-sign-in-window takes seconds from 1 to 604800, not " + value);
             sign_in_limit.window = std::chrono::seconds(*number);
+        } else if (option == "--chunk-size") {
+            const auto number = parse_number(value, 1, 16 * 1024 * 1024);
+            if (!number) return usage("--chunk-size takes bytes from 1 to 16777216, not " + value);
+            download.chunk_size = static_cast<std::size_t>(*number);
+        } else if (option == "--misbehave") {
+            if (value == "stall") {
+                download.fault = server::DownloadFault::Stall;
+            } else if (value == "close-mid-file") {
+                download.fault = server::DownloadFault::CloseMidFile;
+            } else if (value == "negative-chunk") {
+                download.fault = server::DownloadFault::NegativeChunk;
+            } else if (value == "huge-chunk") {
+                download.fault = server::DownloadFault::HugeChunk;
+            } else {
+                return usage("--misbehave takes stall, close-mid-file, negative-chunk or huge-chunk, not " + value);
+            }
         } else if (option == "--key") {
             key_path = value;
         } else if (option == "--data") {
@@ -159,6 +180,7 @@ int main(int argc, char** argv) {
         .launcher_image = std::move(*launcher_image),
         .state_dir = std::move(state_dir),
         .sign_in_limit = sign_in_limit,
+        .download = download,
     };
     auto server = server::LauncherServer::listen(std::move(setup), static_cast<std::uint16_t>(port));
     if (!server) {

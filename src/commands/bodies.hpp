@@ -10,6 +10,7 @@
 #include "commands/secret_text.hpp"
 #include "config/records.hpp"
 #include "packet/impl/output_records.hpp"
+#include "rest/file_request.hpp"
 #include "server_pinger/server_status.hpp"
 
 namespace quill::commands {
@@ -35,6 +36,11 @@ CommandReply get_outputs(const CommandContext& context, SecretText token);
 // A build's files: which are missing or wrong.
 CommandReply check_client_updates(const CommandContext& context, packet::Output output, config::Settings settings,
                                   bool fastest);
+
+// Downloading a build's files, and pausing a download (by build id).
+CommandReply client_update(const CommandContext& context, packet::Output output, config::Settings settings, SecretText token,
+                           std::vector<rest::FileRequest> files);
+CommandReply pause_download(const CommandContext& context, std::string id);
 
 // Self-replacement with the image get_launcher_update answered.
 CommandReply reopen_with_launcher_update(const CommandContext& context, std::vector<std::uint8_t> file);

@@ -13,7 +13,8 @@ namespace quill::commands {
 
 using EmitSink = std::function<void(const std::string& name, const Json& payload)>;
 
-// Letters, digits, "-", "/", ":" and "_" only (ASCII), and at least one of them.
+// Unicode letters and decimal digits (any script), "-", "/", ":" and "_" only, and at least one of
+// them; the name must be valid UTF-8.
 bool is_valid_event_name(std::string_view name);
 
 // Delivers `payload` under `name`; a name outside the rule delivers nothing and fails.

@@ -138,15 +138,19 @@ TEST(TaskRuntime, ManyBlockedTasksStillLeaveRoom) {
 TEST(Emit, NameRule) {
     std::vector<std::pair<std::string, Json>> delivered;
     const EmitSink sink = [&](const std::string& name, const Json& payload) { delivered.emplace_back(name, payload); };
-    for (const std::string good : {"progress_abc-1", "debug_build/2:x", "A_z-0/9:"}) {
+    // Letters and digits of any script (Cyrillic, Greek, CJK, Arabic-Indic and Devanagari digits).
+    for (const std::string good : {"progress_abc-1", "debug_build/2:x", "A_z-0/9:", "progress_сборка-Ё1", "déjà",
+                                   "progress_λ中", "x٣१"}) {
         EXPECT_TRUE(emit(sink, good, Json(1))) << good;
     }
-    for (const std::string bad : {"progress build", "", "a.b", "déjà", "x\n"}) {
+    // Punctuation, symbols, spaces (also non-ASCII ones), marks, controls and broken UTF-8.
+    for (const std::string bad : {"progress build", "", "a.b", "x\n", "a\u00A0b", "a\u2014b", "a\u00B2", "a\u2160",
+                                  "e\u0301", "a\u00B7b", "\u2603", "a\xC0\x80", "a\xD0", "\xED\xA0\x80"}) {
         auto failed = emit(sink, bad, Json(1));
         ASSERT_FALSE(failed) << bad;
         EXPECT_TRUE(failed.error().starts_with("invalid event name")) << failed.error();
     }
-    EXPECT_EQ(delivered.size(), 3u);
+    EXPECT_EQ(delivered.size(), 7u);
 }
 
 }  // namespace

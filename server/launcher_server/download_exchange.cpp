@@ -1,0 +1,133 @@
+// Download (6): the files of one build, each named by its catalogue name, in chunks.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bounded_read.hpp"
+#include "common/utf8_path.hpp"
+#include "handlers.hpp"
+#include "launcher_server.hpp"
+#include "stream/codec.hpp"
+
+namespace quill::server {
+namespace {
+
+constexpr std::size_t kMaxField = 255;
+// A catalogue name is "../output/" + id + "/" + a path inside the build; far shorter than this.
+constexpr std::int32_t kMaxFileName = 4096;
+
+// One chunk. Even chunks use the fixed-length form: the header's low half is the negated length and
+// its high half the chunk's number, so that the header stays positive as a 64-bit number. Odd
+// chunks use the prefixed form under a header that is their length. Clients meet both.
+IoResult<void> write_chunk(stream::ByteWriter& out, std::size_t index, std::span<const std::uint8_t> chunk) {
+    const auto length = static_cast<std::uint32_t>(chunk.size());
+    if (index % 2 == 0) {
+        const auto header = static_cast<std::int64_t>((static_cast<std::uint64_t>(index + 1) << 32) | (0u - length));
+        if (auto r = stream::write_int64_be(out, header); !r) return r;
+        return stream::write_all(out, chunk);
+    }
+    if (auto r = stream::write_int64_be(out, static_cast<std::int64_t>(length)); !r) return r;
+    if (auto r = stream::write_varint(out, length); !r) return r;
+    return stream::write_all(out, chunk);
+}
+
+// What a misbehaving server does in place of the rest of a file, for tests.
+IoResult<void> misbehave(Exchange& exchange, DownloadFault fault) {
+    switch (fault) {
+        case DownloadFault::None: return {};
+        case DownloadFault::Stall: {
+            // Sends nothing more and waits for the client to give up (or for our own time-out).
+            auto ignored = stream::read_byte(exchange.in);
+            (void)ignored;
+            return io_fail(IoErrorKind::Other, "stalled on purpose");
+        }
+        case DownloadFault::CloseMidFile: return io_fail(IoErrorKind::Other, "closed mid-file on purpose");
+        case DownloadFault::NegativeChunk:
+            if (auto r = stream::write_int64_be(exchange.out, -1); !r) return r;
+            return io_fail(IoErrorKind::Other, "announced a negative chunk on purpose");
+        case DownloadFault::HugeChunk: {
+            // A fixed-length chunk of 1 GiB, of which nothing follows.
+            const auto header = static_cast<std::int64_t>((std::uint64_t{1} << 32) | (0u - (1u << 30)));
+            if (auto r = stream::write_int64_be(exchange.out, header); !r) return r;
+            return io_fail(IoErrorKind::Other, "announced a huge chunk on purpose");
+        }
+    }
+    return {};
+}
+
+// The file's contents, read from disk a chunk at a time so that no file is held whole.
+IoResult<void> send_file(Exchange& exchange, const std::filesystem::path& path, bool& faulted) {
+    std::ifstream file(path, std::ios::binary);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    // Gone or unreadable since start-up: skipped, like a name that is not served.
+    if (!file || ec) return stream::write_bool(exchange.out, false);
+    if (auto r = stream::write_bool(exchange.out, true); !r) return r;
+    if (size == 0) return stream::write_bool(exchange.out, false);
+    if (auto r = stream::write_bool(exchange.out, true); !r) return r;
+    if (auto r = stream::write_int64_be(exchange.out, static_cast<std::int64_t>(size)); !r) return r;
+
+    const auto& behaviour = exchange.setup.download;
+    std::vector<std::uint8_t> buffer(std::max<std::size_t>(1, behaviour.chunk_size));
+    for (std::size_t index = 0;; ++index) {
+        file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
+        const auto got = static_cast<std::size_t>(file.gcount());
+        if (got == 0) break;
+        if (auto r = write_chunk(exchange.out, index, std::span(buffer).first(got)); !r) return r;
+        if (!faulted && behaviour.fault != DownloadFault::None) {
+            faulted = true;
+            return misbehave(exchange, behaviour.fault);
+        }
+        if (got < buffer.size()) break;
+    }
+    if (file.bad()) return io_fail(IoErrorKind::Other, "cannot read " + path.string());
+    return stream::write_int64_be(exchange.out, 0);
+}
+
+}  // namespace
+
+// A build's files for a signed-in player. Only names of that build's catalogue files are served,
+// from that build's folder; anything else is skipped, so no request reads outside the folder.
+IoResult<void> serve_download(Exchange& exchange) {
+    auto id = read_bounded_text(exchange.in, kMaxField, "build id");
+    if (!id) return std::unexpected(id.error());
+    auto token = read_bounded_text(exchange.in, kMaxField, "access token");
+    if (!token) return std::unexpected(token.error());
+    const auto& outputs = exchange.state.catalogue.outputs;
+    const auto build = std::ranges::find(outputs, *id, &packet::Output::id);
+    if (build == outputs.end() || !exchange.state.tokens->access_login(*token)) return stream::write_bool(exchange.out, false);
+    if (auto r = stream::write_bool(exchange.out, true); !r) return r;
+
+    const std::string prefix = "../output/" + *id + "/";
+    bool faulted = false;
+    while (true) {
+        // The client ends the list by closing the connection.
+        auto more = stream::read_byte(exchange.in);
+        if (!more && more.error().kind == IoErrorKind::UnexpectedEof) return {};
+        if (!more) return std::unexpected(more.error());
+        if (*more != 0x01) return io_fail(IoErrorKind::InvalidData, "expected a file request");
+        auto length = stream::read_int32(exchange.in);
+        if (!length) return std::unexpected(length.error());
+        if (*length < 0 || *length > kMaxFileName) return io_fail(IoErrorKind::InvalidData, "file name length out of range");
+        std::string name;
+        if (*length > 0) {
+            auto bytes = read_bounded_bytes(exchange.in, static_cast<std::size_t>(*length), "file name");
+            if (!bytes) return std::unexpected(bytes.error());
+            if (bytes->size() != static_cast<std::size_t>(*length)) return io_fail(IoErrorKind::InvalidData, "file name length differs");
+            name.assign(bytes->begin(), bytes->end());
+        }
+        const auto file = std::ranges::find(build->files, name, &packet::FileMeta::download_path);
+        if (file == build->files.end() || !name.starts_with(prefix)) {
+            if (auto r = stream::write_bool(exchange.out, false); !r) return r;
+            continue;
+        }
+        // The catalogue's own listing made this name, each element a plain name inside the folder.
+        const auto path = exchange.setup.data_dir / "output" / *id / path_from_utf8(std::string_view(name).substr(prefix.size()));
+        if (auto r = send_file(exchange, path, faulted); !r) return r;
+    }
+}
+
+}  // namespace quill::server

@@ -1,0 +1,166 @@
+#include "packet/impl/download.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "packet/impl/download_reply.hpp"
+#include "packet/impl/packet.hpp"
+#include "packet/impl/part_file.hpp"
+#include "rest/local_path.hpp"
+#include "stream/codec.hpp"
+
+namespace quill::packet {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Download {
+    const Output& output;
+    const config::Settings& settings;
+    std::span<const rest::FileRequest> files;
+    const StopFlag& stop;
+    DownloadProgress& progress;
+    std::ostream& errors;
+    std::optional<Clock::time_point> paced_until{};  // the throttle's deadline for the last chunk
+};
+
+// How far behind its schedule a throttled download may catch up: late wake-ups are made up for,
+// but time lost to a slow server is not banked as a burst beyond this.
+constexpr auto kMaxCatchUp = std::chrono::milliseconds(100);
+
+IoResult<void> paused() { return io_fail(IoErrorKind::Other, "paused"); }
+
+void note(std::ostream& errors, const std::string& line) { errors << ("Download: " + line + "\n") << std::flush; }
+
+IoResult<void> request_file(stream::ByteWriter& out, std::string_view name) {
+    if (name.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return io_fail(IoErrorKind::InvalidInput, "File name too long");
+    }
+    if (auto r = stream::write_byte(out, 0x01); !r) return r;
+    if (auto r = stream::write_int32_be(out, static_cast<std::int32_t>(name.size())); !r) return r;
+    if (name.empty()) return {};
+    if (auto r = stream::write_varint(out, static_cast<std::uint32_t>(name.size())); !r) return r;
+    return stream::write_all(out, std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+}
+
+// Stretches each chunk's transfer to its size divided by the limit, counted on from the previous
+// chunk's deadline: a sleep always ends a little late, and over thousands of chunks those delays
+// alone would keep the download well below its limit. A pause cuts the wait short.
+void throttle(Download& d, std::size_t bytes, Clock::time_point started) {
+    const auto due = chunk_due(bytes, d.settings.network.range_kb);
+    if (due.count() <= 0) return;
+    const auto from = d.paced_until ? std::max(*d.paced_until, started - kMaxCatchUp) : started;
+    d.paced_until = from + std::chrono::duration_cast<Clock::duration>(due);
+    const auto now = Clock::now();
+    if (now < *d.paced_until) d.stop.wait_for(*d.paced_until - now);
+}
+
+// One file's chunks, into `part` when there is one (else read and dropped). False when the stop
+// flag ended the file before its closing header.
+IoResult<bool> receive_chunks(Download& d, stream::ByteReader& in, std::optional<PartFile>& part, bool& all_written) {
+    while (!d.stop.is_set()) {
+        const auto started = Clock::now();
+        auto chunk = read_chunk(in);
+        if (!chunk) return std::unexpected(chunk.error());
+        if (!*chunk) return true;
+        if (part) {
+            if (auto r = part->append(**chunk); !r) {
+                note(d.errors, "file not written: " + r.error().message);
+                part.reset();
+                all_written = false;
+            }
+        }
+        throttle(d, (*chunk)->size(), started);
+        // What arrived, not the header: a fixed-length chunk's header carries other bits above its size.
+        d.progress.add((*chunk)->size());
+    }
+    return false;
+}
+
+IoResult<bool> run(Download& d, const std::optional<stream::Stream>& stream, std::string_view token) {
+    auto connection = open_request(stream, RequestKind::Download);
+    if (!connection) return std::unexpected(connection.error());
+    auto& out = connection->writer;
+    auto& in = connection->reader;
+    if (auto r = stream::write_string(out, d.output.id, kMaxDownloadField); !r) return std::unexpected(r.error());
+    if (auto r = stream::write_string(out, token, kMaxDownloadField); !r) return std::unexpected(r.error());
+    if (auto r = expect_status(in, IoErrorKind::Other, "the server does not serve this build"); !r) {
+        return std::unexpected(r.error());
+    }
+
+    bool all_written = true;
+    for (const rest::FileRequest& request : d.files) {
+        if (d.stop.is_set()) return std::unexpected(paused().error());
+        // Names come from the server by way of the interface: one that would lead outside the game
+        // folder is still requested, so the exchange stays in step, but nothing it brings is written.
+        const auto target = rest::local_path_of(d.settings.game_dir, d.output.id, request.download_path);
+        if (!target) {
+            note(d.errors, "refused a file outside the game folder: " + request.download_path);
+            all_written = false;
+        }
+        if (auto r = request_file(out, request.download_path); !r) return std::unexpected(r.error());
+        auto answer = read_file_answer(in);
+        if (!answer) return std::unexpected(answer.error());
+        if (*answer == FileAnswer::Skipped) continue;
+
+        std::optional<PartFile> part;
+        if (target) {
+            auto created = PartFile::create(*target);
+            if (created) {
+                part.emplace(std::move(*created));
+            } else {
+                note(d.errors, "file not written: " + created.error().message);
+                all_written = false;
+            }
+        }
+        if (*answer == FileAnswer::Contents) {
+            auto complete = receive_chunks(d, in, part, all_written);
+            if (!complete) return std::unexpected(complete.error());
+            if (!*complete) return std::unexpected(paused().error());
+        }
+        if (part) {
+            // A file that cannot be written is not a success, but the others still come.
+            if (auto r = part->commit(); !r) {
+                note(d.errors, "file not written: " + r.error().message);
+                all_written = false;
+            }
+        }
+    }
+    return all_written;
+}
+
+}  // namespace
+
+std::chrono::duration<double> chunk_due(std::size_t bytes, std::int32_t range_kb) {
+    if (range_kb <= 0) return std::chrono::duration<double>(0);
+    return std::chrono::duration<double>(static_cast<double>(bytes) / (static_cast<double>(range_kb) * 1024.0));
+}
+
+bool client_update(const std::optional<stream::Stream>& stream, const Output& output, const config::Settings& settings,
+                   std::string_view token, std::span<const rest::FileRequest> files, PauseRegistry& pauses,
+                   const ProgressSink& sink, std::ostream& errors) {
+    if (files.empty()) return true;
+    std::uint64_t requested_total = 0;
+    for (const auto& file : files) requested_total += static_cast<std::uint64_t>(file.size);
+    std::int64_t build_total = 0;
+    for (const auto& file : output.files) build_total += file.size;
+
+    // Registered and reporting before the connection opens, so that a pause during the connect is
+    // honoured and every path, a refused connection included, ends with the last event.
+    const auto stop = pauses.start(output.id);
+    auto progress = std::make_shared<DownloadProgress>();
+    ProgressReporter reporter(progress, build_total, requested_total, sink);
+    Download d{output, settings, files, *stop, *progress, errors};
+    auto result = run(d, stream, token);
+    reporter.finish();
+    if (!result) {
+        note(errors, "ended early: " + result.error().message);
+        return false;
+    }
+    return *result;
+}
+
+}  // namespace quill::packet

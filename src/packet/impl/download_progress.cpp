@@ -1,0 +1,75 @@
+#include "packet/impl/download_progress.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace quill::packet {
+
+void DownloadProgress::add(std::uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    downloaded_ += bytes;
+}
+
+std::uint64_t DownloadProgress::downloaded() const {
+    std::lock_guard lock(mutex_);
+    return downloaded_;
+}
+
+Json progress_payload(std::uint64_t downloaded, std::uint64_t previous, double interval_seconds, std::int64_t build_total,
+                      std::uint64_t requested_total) {
+    double speed = 0;  // KB/s; a decrease counts as nothing
+    if (interval_seconds > 0 && downloaded > previous) {
+        speed = static_cast<double>(downloaded - previous) / interval_seconds / 1024.0;
+    }
+    const double left = std::max(0.0, static_cast<double>(build_total) - static_cast<double>(downloaded));
+    const double remaining = speed > 0 ? std::floor(left / (speed * 1024.0)) : 0.0;
+    const double progress =
+        requested_total == 0 ? 0.0 : std::round(static_cast<double>(downloaded) / static_cast<double>(requested_total) * 100.0);
+    return Json{{"progress", static_cast<std::int64_t>(progress)},
+                {"speed_kb", std::isfinite(speed) ? Json(static_cast<std::int64_t>(std::llround(speed))) : Json(nullptr)},
+                {"remaining_seconds", static_cast<std::int64_t>(remaining)},
+                {"downloaded_kb", downloaded / 1024},
+                {"total_bytes", requested_total}};
+}
+
+Json final_progress_payload(std::uint64_t requested_total) {
+    return Json{{"progress", 100},
+                {"speed_kb", 0},
+                {"remaining_seconds", 0},
+                {"downloaded_kb", requested_total / 1024},
+                {"total_bytes", requested_total}};
+}
+
+ProgressReporter::ProgressReporter(std::shared_ptr<const DownloadProgress> progress, std::int64_t build_total,
+                                   std::uint64_t requested_total, ProgressSink sink)
+    : thread_([this, progress = std::move(progress), build_total, requested_total, sink = std::move(sink)]() mutable {
+          run(std::move(progress), build_total, requested_total, std::move(sink));
+      }) {}
+
+ProgressReporter::~ProgressReporter() { finish(); }
+
+void ProgressReporter::finish() {
+    finished_.set();
+    if (thread_.joinable()) thread_.join();
+}
+
+void ProgressReporter::run(std::shared_ptr<const DownloadProgress> progress, std::int64_t build_total,
+                           std::uint64_t requested_total, ProgressSink sink) {
+    using Clock = std::chrono::steady_clock;
+    auto sampled_at = Clock::now();
+    std::uint64_t previous = 0;
+    while (!finished_.is_set()) {
+        const std::uint64_t downloaded = progress->downloaded();
+        const auto now = Clock::now();
+        const double interval = std::chrono::duration<double>(now - sampled_at).count();
+        sink(progress_payload(downloaded, previous, interval, build_total, requested_total));
+        sampled_at = now;
+        previous = downloaded;
+        // Woken at once when the download ends, so its last event follows without delay.
+        finished_.wait_for(std::chrono::seconds(1));
+    }
+    sink(final_progress_payload(requested_total));
+}
+
+}  // namespace quill::packet
