@@ -9,6 +9,7 @@
 #include "packet/impl/download.hpp"
 #include "packet/impl/download_reply.hpp"
 #include "packet/impl/output.hpp"
+#include "rest/verify_build.hpp"
 #include "server/server_data.hpp"
 #include "stream/codec.hpp"
 #include "support/reference_server.hpp"
@@ -66,19 +67,21 @@ protected:
         auto outputs = packet::fetch_outputs(server.stream(), profile->token);
         EXPECT_TRUE(outputs && !outputs->empty());
         alpha_ = outputs->at(0);
-        std::vector<rest::FileRequest> files;
-        for (const auto& file : alpha_.files) files.push_back({file.download_path, file.size});
-        config::Settings settings;
-        settings.game_dir = game_.string();
+        settings_.game_dir = game_.string();
+        // What the play flow asks for: every file, the game folder being new.
+        const auto files = rest::check_client_updates(alpha_, settings_, false, pool_);
+        EXPECT_EQ(files.size(), alpha_.files.size());
         packet::PauseRegistry pauses;
         std::ostringstream errors;
-        return packet::client_update(stream, alpha_, settings, profile->token, files, pauses,
+        return packet::client_update(stream, alpha_, settings_, profile->token, files, pauses,
                                      [&](const Json& payload) { events.push_back(payload); }, errors);
     }
 
     test::ServerData data_;
     fs::path game_;
     packet::Output alpha_;
+    config::Settings settings_;
+    ParallelPool pool_{2};
 };
 
 TEST_F(Download, WholeBuildInSmallChunks) {
@@ -95,6 +98,8 @@ TEST_F(Download, WholeBuildInSmallChunks) {
             << inside;
     }
     EXPECT_TRUE(fs::is_regular_file(game_ / "client/mods/empty.jar"));
+    // Verified afterwards: nothing is missing or wrong.
+    EXPECT_EQ(rest::check_client_updates(alpha_, settings_, false, pool_), std::vector<rest::FileRequest>{});
     EXPECT_EQ(temporary_files(game_), std::vector<std::string>{});
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), packet::final_progress_payload(1000 + 77 + 10));
