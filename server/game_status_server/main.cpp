@@ -17,9 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "option_number.hpp"
 #include "status_server.hpp"
 
 using namespace quill;
+using server::parse_number;
 
 namespace {
 
@@ -29,17 +31,6 @@ int usage(const std::string& problem) {
                  "\n                          [--delay-ms N] [--misbehave none|no-pong|wrong-pong|wrong-id|invalid-utf8|"
                  "endless-varint|huge-length]\n";
     return 2;
-}
-
-std::optional<long> parse_number(const std::string& text, long min, long max) {
-    try {
-        std::size_t used = 0;
-        const long value = std::stol(text, &used);
-        if (used != text.size() || value < min || value > max) return std::nullopt;
-        return value;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 }  // namespace

@@ -19,21 +19,6 @@ constexpr std::size_t kMaxField = 255;
 // A catalogue name is "../output/" + id + "/" + a path inside the build; far shorter than this.
 constexpr std::int32_t kMaxFileName = 4096;
 
-// One chunk. Even chunks use the fixed-length form: the header's low half is the negated length and
-// its high half the chunk's number, so that the header stays positive as a 64-bit number. Odd
-// chunks use the prefixed form under a header that is their length. Clients meet both.
-IoResult<void> write_chunk(stream::ByteWriter& out, std::size_t index, std::span<const std::uint8_t> chunk) {
-    const auto length = static_cast<std::uint32_t>(chunk.size());
-    if (index % 2 == 0) {
-        const auto header = static_cast<std::int64_t>((static_cast<std::uint64_t>(index + 1) << 32) | (0u - length));
-        if (auto r = stream::write_int64_be(out, header); !r) return r;
-        return stream::write_all(out, chunk);
-    }
-    if (auto r = stream::write_int64_be(out, static_cast<std::int64_t>(length)); !r) return r;
-    if (auto r = stream::write_varint(out, length); !r) return r;
-    return stream::write_all(out, chunk);
-}
-
 // What a misbehaving server does in place of the rest of a file, for tests.
 IoResult<void> misbehave(Exchange& exchange, DownloadFault fault) {
     switch (fault) {

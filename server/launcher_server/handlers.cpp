@@ -23,20 +23,6 @@ IoResult<void> serve_alive(Exchange& exchange) { return stream::write_bool(excha
 // The launcher image goes out in chunks of this size, the last one shorter.
 constexpr std::size_t kLauncherChunk = 64 * 1024;
 
-// One chunk of the image. Even chunks use the fixed-length form: the header's low half is the
-// negated length and its high half carries the chunk's number, which a client must ignore. Odd
-// chunks use the prefixed form under a positive header. Clients meet both.
-IoResult<void> write_launcher_chunk(stream::ByteWriter& out, std::size_t index, std::span<const std::uint8_t> chunk) {
-    const auto length = static_cast<std::uint32_t>(chunk.size());
-    if (index % 2 == 0) {
-        const auto header = static_cast<std::int64_t>((static_cast<std::uint64_t>(index + 1) << 32) | (0u - length));
-        if (auto r = stream::write_int64_be(out, header); !r) return r;
-        return stream::write_all(out, chunk);
-    }
-    if (auto r = stream::write_int64_be(out, static_cast<std::int64_t>(length)); !r) return r;
-    if (auto r = stream::write_varint(out, length); !r) return r;
-    return stream::write_all(out, chunk);
-}
 
 // LauncherUpdate: the launcher's MD5 digest, encrypted with our key; true and the image in
 // chunks when it differs from the offered launcher's, else false.
@@ -57,7 +43,7 @@ IoResult<void> serve_launcher_update(Exchange& exchange) {
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;
     const std::span<const std::uint8_t> bytes = *image;
     for (std::size_t at = 0, index = 0; at < bytes.size(); at += kLauncherChunk, ++index) {
-        if (auto r = write_launcher_chunk(exchange.out, index, bytes.subspan(at, std::min(kLauncherChunk, bytes.size() - at))); !r) {
+        if (auto r = write_chunk(exchange.out, index, bytes.subspan(at, std::min(kLauncherChunk, bytes.size() - at))); !r) {
             return r;
         }
     }
@@ -65,6 +51,21 @@ IoResult<void> serve_launcher_update(Exchange& exchange) {
 }
 
 }  // namespace
+
+// Even chunks use the fixed-length form: the header's low half is the negated length and its high
+// half the chunk's number, so that the header stays positive as a 64-bit number. Odd chunks use the
+// prefixed form under a header that is their length. Clients meet both.
+IoResult<void> write_chunk(stream::ByteWriter& out, std::size_t index, std::span<const std::uint8_t> chunk) {
+    const auto length = static_cast<std::uint32_t>(chunk.size());
+    if (index % 2 == 0) {
+        const auto header = static_cast<std::int64_t>((static_cast<std::uint64_t>(index + 1) << 32) | (0u - length));
+        if (auto r = stream::write_int64_be(out, header); !r) return r;
+        return stream::write_all(out, chunk);
+    }
+    if (auto r = stream::write_int64_be(out, static_cast<std::int64_t>(length)); !r) return r;
+    if (auto r = stream::write_varint(out, length); !r) return r;
+    return stream::write_all(out, chunk);
+}
 
 Handler find_handler(std::uint8_t kind) {
     switch (kind) {

@@ -1,7 +1,9 @@
 #pragma once
 // What the server does for each request kind after admitting it.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,5 +40,9 @@ IoResult<void> serve_logout(Exchange& exchange);
 IoResult<void> serve_outputs(Exchange& exchange);
 // A build's files: Download (6).
 IoResult<void> serve_download(Exchange& exchange);
+
+// One chunk of a file or of the launcher image, number `index` of its file, in the form its
+// number's parity picks.
+IoResult<void> write_chunk(stream::ByteWriter& out, std::size_t index, std::span<const std::uint8_t> chunk);
 
 }  // namespace quill::server

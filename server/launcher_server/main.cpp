@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "option_number.hpp"
 #include "config/config_state.hpp"
 #include "launcher_server.hpp"
 #include "platform/files.hpp"
@@ -33,6 +34,7 @@
 #include "users.hpp"
 
 using namespace quill;
+using server::parse_number;
 
 namespace {
 
@@ -43,17 +45,6 @@ int usage(const std::string& problem) {
                  "\n                       [--chunk-size BYTES] [--misbehave stall|close-mid-file|negative-chunk|huge-chunk]"
                  "\n       launcher-server add-user [--data DIR] [--lib-access yes|no] LOGIN   (password on standard input)\n";
     return 2;
-}
-
-std::optional<long> parse_number(const std::string& text, long min, long max) {
-    try {
-        std::size_t used = 0;
-        const long value = std::stol(text, &used);
-        if (used != text.size() || value < min || value > max) return std::nullopt;
-        return value;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 int add_user_command(int argc, char** argv) {
