@@ -87,6 +87,13 @@ constexpr HiddenText kHiddenTexts[]{
     {"machine_id_path", 0},       // the machine identifier file (Linux)
     {"registry_sub_key", 31},     // the machine value's key under HKEY_LOCAL_MACHINE (Windows)
     {"registry_value_name", 11},  // and its value name
+    {"launch_output_member", 6},     // the launch document's member names, agreed with the starter
+    {"launch_settings_member", 8},
+    {"launch_profile_member", 7},
+    {"launch_server_member", 24},
+    {"launch_session_member", 5},
+    {"handoff_channel_path", 17},    // the channel the starter serves
+    {"starter_relative_path", 18},   // the starter below the build's Java folder
 };
 
 constexpr std::size_t kStoreConstantLength = 32;
