@@ -16,7 +16,7 @@ HttpResponse failure(int status, std::string_view text) { return json_response(s
 
 bool is_bridge_path(std::string_view path) {
     return path == "/invoke" || path == "/events" || path == "/emit" || path == "/window-calls" ||
-           path == "/picked-folder";
+           path == "/picked-folder" || path == "/clipboard";
 }
 
 // Same time for every wrong token of the right length.
@@ -90,6 +90,10 @@ HttpResponse bridge_call(BridgeState& state, const HttpRequest& request) {
     if (request.path == "/window-calls") {
         if (request.method != "GET") return failure(405, "use GET");
         return json_response(200, dump(Json{{"calls", state.facilities.window_calls()}}));
+    }
+    if (request.path == "/clipboard") {
+        if (request.method != "GET") return failure(405, "use GET");
+        return json_response(200, dump(Json{{"text", state.facilities.clipboard()}}));
     }
     if (request.method != "POST") return failure(405, "use POST");
     auto body = json_body(request);

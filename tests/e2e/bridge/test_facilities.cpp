@@ -28,6 +28,17 @@ void TestFacilities::set_picked_folder(Json answer) {
     picked_folder_ = std::move(answer);
 }
 
+commands::CommandReply TestFacilities::write_clipboard(const std::string& text) {
+    std::lock_guard guard(lock_);
+    clipboard_ = text;
+    return Json(nullptr);
+}
+
+Json TestFacilities::clipboard() const {
+    std::lock_guard guard(lock_);
+    return clipboard_;
+}
+
 commands::CommandReply TestFacilities::unavailable(std::string_view name) {
     return std::unexpected("the shell facility `shell:" + std::string(name) +
                            "` is not available in the e2e bridge (there is no desktop shell)");

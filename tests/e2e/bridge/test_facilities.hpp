@@ -3,7 +3,7 @@
 // facilities are only recorded (the tests read the record). Start with the system is the real
 // platform facility (the entry lands in the test's own home). The folder picker has no dialog: it
 // answers what the test set last through the bridge (null, a cancel, until then). The clipboard
-// fails with a text saying so.
+// keeps the last text written to it, for the tests to read.
 
 #include <mutex>
 #include <string>
@@ -23,10 +23,13 @@ public:
     commands::CommandReply enable_autostart() override;
     commands::CommandReply disable_autostart() override;
     commands::CommandReply pick_folder() override;
-    commands::CommandReply write_clipboard(const std::string&) override { return unavailable("clipboard_write"); }
+    commands::CommandReply write_clipboard(const std::string& text) override;
 
     // The window facilities called so far, in order.
     std::vector<std::string> window_calls() const;
+
+    // The last text written to the clipboard; null before the first.
+    Json clipboard() const;
 
     // What the folder picker answers from now on: a path, or null for a cancelled dialog.
     void set_picked_folder(Json answer);
@@ -38,6 +41,7 @@ private:
     mutable std::mutex lock_;
     std::vector<std::string> window_calls_;
     Json picked_folder_ = nullptr;
+    Json clipboard_ = nullptr;
 };
 
 }  // namespace quill::e2e

@@ -2,7 +2,7 @@
 // it unchanged. Every other case stands on this.
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { setPickedFolder, startBridge } from "../support/bridge_process.mjs";
+import { clipboardText, setPickedFolder, startBridge } from "../support/bridge_process.mjs";
 import { eventually, launcherSession } from "../support/session.mjs";
 
 const TOKEN_HEADER = "X-Quillstone-Token";
@@ -63,9 +63,9 @@ describe("e2e bridge", () => {
     assert.deepEqual(await outcome("shell:pick_folder", {}), { value: null });
     await setPickedFolder(bridge, "/srv/игры");
     assert.deepEqual(await outcome("shell:pick_folder", {}), { value: "/srv/игры" });
-    const clipboard = await outcome("shell:clipboard_write", { text: "x" });
-    assert.equal(clipboard.isText, true);
-    assert.match(clipboard.failure, /shell:clipboard_write/);
+    assert.equal(await clipboardText(bridge), null);
+    assert.deepEqual(await outcome("shell:clipboard_write", { text: "строка 1\nстрока 2" }), { value: null });
+    assert.equal(await clipboardText(bridge), "строка 1\nстрока 2");
 
     // The title bar's buttons and its drag region, as the real window would get them.
     for (const label of ["Свернуть", "Развернуть", "Закрыть"]) await page.getByRole("button", { name: label }).click();

@@ -84,3 +84,10 @@ export async function setPickedFolder(bridge, path) {
   const answer = await response.json();
   if (!answer.ok) throw new Error(`the bridge refused the picked folder: ${JSON.stringify(answer)}`);
 }
+
+/** The last text the page put on the bridge's clipboard (null before the first). */
+export async function clipboardText(bridge) {
+  const response = await fetch(`http://127.0.0.1:${bridge.port}/clipboard`, { headers: { "X-Quillstone-Token": bridge.token } });
+  if (!response.ok) throw new Error(`GET /clipboard answered ${response.status}`);
+  return (await response.json()).text;
+}
