@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The interface end to end: the built page in Debian's Chromium against the real command layer
 # (e2e-bridge) and the reference launcher server, once with nothing on the launcher's port and once
-# with the reference server there.
+# with the reference server there, together with the game server stand-ins its builds list.
 #
-#   tests/e2e/run.sh [E2E_BRIDGE LAUNCHER_SERVER]
+#   tests/e2e/run.sh [E2E_BRIDGE LAUNCHER_SERVER GAME_STATUS_SERVER]
 #
 # Without arguments the programs come from the build folder $QUILL_E2E_BUILD_DIR (default build/dev).
 #
@@ -15,12 +15,14 @@ root=$(cd "$here/../.." && pwd)
 build_dir=${QUILL_E2E_BUILD_DIR:-$root/build/dev}
 bridge=$(realpath -m "${1:-$build_dir/tests/e2e/e2e-bridge}")
 server=$(realpath -m "${2:-$build_dir/server/launcher-server}")
+status_server=$(realpath -m "${3:-$build_dir/server/game-status-server}")
 chromium=${QUILL_E2E_CHROMIUM:-/usr/bin/chromium}
 launcher_port=47801
 
 fail() { echo "e2e: $*" >&2; exit 1; }
 [ -x "$bridge" ] || fail "no e2e-bridge at $bridge (build it, or set QUILL_E2E_BUILD_DIR)"
 [ -x "$server" ] || fail "no launcher-server at $server (build it, or set QUILL_E2E_BUILD_DIR)"
+[ -x "$status_server" ] || fail "no game-status-server at $status_server (build it, or set QUILL_E2E_BUILD_DIR)"
 [ -x "$chromium" ] || fail "no Chromium at $chromium (scripts/install-deps.sh installs Debian's chromium)"
 command -v node >/dev/null || fail "no node (scripts/install-deps.sh)"
 
@@ -31,19 +33,22 @@ fi
 
 work=$(mktemp -d)
 server_pid=""
+status_pid=""
 stop_server() {
-  if [ -n "$server_pid" ]; then
-    kill "$server_pid" 2>/dev/null
-    wait "$server_pid" 2>/dev/null
-    server_pid=""
-  fi
+  for pid in $server_pid $status_pid; do
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  server_pid=""
+  status_pid=""
 }
 trap 'stop_server; rm -rf "$work"' EXIT
 
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$launcher_port") 2>/dev/null; }
 
 run_cases() {
-  QUILL_E2E_BRIDGE="$bridge" QUILL_E2E_CHROMIUM="$chromium" QUILL_E2E_LAUNCHER_PORT="$launcher_port" \
+  # The games the starter stand-in plays end soon, so a case sees the play button come back.
+  QUILL_STARTER_SECONDS=${QUILL_STARTER_SECONDS:-3} QUILL_E2E_BRIDGE="$bridge" QUILL_E2E_CHROMIUM="$chromium" QUILL_E2E_LAUNCHER_PORT="$launcher_port" \
     node --test --test-concurrency=1 --test-timeout=120000 "$@"
 }
 
@@ -66,6 +71,16 @@ for _ in $(seq 100); do
 done
 grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.out" ||
   fail "the reference server did not start on $launcher_port: $(cat "$work/server.out" "$work/server.err")"
+# The development builds' game servers (127.0.0.1:47821-47825).
+"$status_server" --online 12 --max 100 >"$work/status.out" 2>"$work/status.err" &
+status_pid=$!
+for _ in $(seq 100); do
+  [ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] && break
+  kill -0 "$status_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] ||
+  fail "the game server stand-ins did not start: $(cat "$work/status.out" "$work/status.err")"
 run_cases server_up/*.test.mjs || status=1
 stop_server
 
