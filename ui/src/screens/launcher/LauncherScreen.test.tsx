@@ -2,10 +2,18 @@ import { fireEvent, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PlayState, type Json } from "../../native";
 import { answer, fail, installFakeBridge, type FakeCommand, type FakeStoreContents } from "../../test/fakeBridge";
-import { outputOf, profileOf, savedOf } from "../../test/records";
+import { outputOf, profileOf, savedOf, settingsOf } from "../../test/records";
 import { advance, renderRoute, settle } from "../../test/renderRoute";
 
 const anna = profileOf("Anna");
+
+// What the main page asks on entry for a build without files or servers.
+const mainPageCommands: Record<string, FakeCommand> = {
+  get_default_settings: answer(settingsOf("/defaults")),
+  get_recommended_ram: answer(4096),
+  get_available_volume_space: answer(10 * 1024 ** 3),
+  check_client_updates: answer([]),
+};
 
 async function open(options: { libAccess?: boolean; commands?: Record<string, FakeCommand>; stores?: FakeStoreContents } = {}) {
   const profile = { ...anna, lib_access: options.libAccess ?? true };
@@ -66,29 +74,33 @@ describe("LauncherScreen pages", () => {
     expect(bridge.writes("persistent")).toEqual([]);
   });
 
-  it.each([
-    ["the selected build", "b", "b"],
-    ["the first build when none is selected", undefined, "a"],
-    ["the first build when the selected one is not offered", "gone", "a"],
-  ])("the main page shows %s and opens its settings", async (_case, selected, shown) => {
+  it("the main page shows the selected build and opens its settings", async () => {
     const { bridge, page } = await open({
-      commands: { "shell:autostart_is_enabled": answer(false) },
-      stores: {
-        persistent: {
-          ...(selected ? { selected_client: selected } : {}),
-          installed_clients: [{ id: shown, build: 1, dir: "/g", settings: { game_dir: "/g", ram: 1, debug: false, network: { auto_update: true, range_kb: 0 } } }],
-        },
-      },
+      commands: { ...mainPageCommands, "shell:autostart_is_enabled": answer(false) },
+      stores: { persistent: { selected_client: "b" } },
     });
-    expect(document.querySelector("[data-page='main']")).toHaveAttribute("data-build", shown);
-    expect(screen.getByRole("heading", { name: shown })).toBeInTheDocument();
+    expect(document.querySelector("[data-page='main']")).toHaveAttribute("data-build", "b");
+    expect(screen.getByRole("heading", { name: "b" })).toBeInTheDocument();
     fireEvent.click(screen.getByRole("button", { name: "Настройки" }));
     expect(page()).toBe("settings");
-    expect(document.querySelector("[data-page='settings']")).toHaveAttribute("data-build", shown);
+    expect(document.querySelector("[data-page='settings']")).toHaveAttribute("data-build", "b");
     expect(nav("main")).not.toHaveAttribute("aria-current");
     await advance(500);
     await settle(bridge);
     expect(bridge.writes("persistent")).not.toContain("last_page");
+  });
+
+  it.each([
+    ["no build is selected", {}],
+    ["the selected build is not offered", { selected_client: "gone" }],
+  ])("when %s the main page says so, and the sidebar and the library stay usable", async (_case, persistent) => {
+    const { bridge, page } = await open({ commands: mainPageCommands, stores: { persistent } });
+    expect(document.querySelector("[data-page='main']")).toHaveAttribute("data-build", "");
+    expect(document.querySelector("[data-empty]")).toHaveTextContent("Сборка не выбрана или недоступна. Выберите сборку в библиотеке.");
+    expect(screen.queryByRole("progressbar")).toBeNull();
+    fireEvent.click(nav("lib"));
+    await settle(bridge);
+    expect(page()).toBe("lib");
   });
 });
 
@@ -100,7 +112,7 @@ describe("LibraryPage", () => {
   ];
 
   async function openLibrary() {
-    return open({ stores: { persistent: { last_page: "lib", selected_client: "c" }, session: { outputs: builds } } });
+    return open({ commands: mainPageCommands, stores: { persistent: { last_page: "lib", selected_client: "c" }, session: { outputs: builds } } });
   }
 
   const card = (id: string) => document.querySelector(`[data-build="${id}"]`) as HTMLElement;
@@ -127,7 +139,8 @@ describe("LibraryPage", () => {
     expect(bridge.persistent.get("last_page")).toBe("main");
     expect(page()).toBe("main");
     expect(screen.getByRole("heading", { name: "Выживание" })).toBeInTheDocument();
-    expect(bridge.commandNames().filter((name) => !name.endsWith("_value"))).toEqual([]);
+    expect(bridge.commandNames()).not.toContain("start_game");
+    expect(bridge.commandNames()).not.toContain("client_update");
   });
 });
 
