@@ -93,7 +93,7 @@ IoResult<std::int64_t> read_int64(ByteReader& in) {
     return static_cast<std::int64_t>(v);
 }
 
-IoResult<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size_hint) {
+IoResult<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size_hint, std::size_t max_length) {
     std::int64_t length = 0;
     if (size_hint < 0) {
         if (size_hint == std::numeric_limits<std::int32_t>::min()) {
@@ -106,9 +106,9 @@ IoResult<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size
         if (*prefix < 0) return io_fail(IoErrorKind::InvalidData, "Invalid length");
         length = *prefix;
     }
-    if (static_cast<std::uint64_t>(length) > kMaxArrayLength) {
+    if (static_cast<std::uint64_t>(length) > max_length) {
         return io_fail(IoErrorKind::InvalidData, "Length " + std::to_string(length) + " exceeds the limit of " +
-                                                     std::to_string(kMaxArrayLength) + " bytes");
+                                                     std::to_string(max_length) + " bytes");
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
     if (auto r = read_exact(in, bytes); !r) return std::unexpected(r.error());

@@ -33,7 +33,9 @@ IoResult<std::int32_t> read_varint(ByteReader& in);
 IoResult<std::int32_t> read_int32(ByteReader& in);
 IoResult<std::int64_t> read_int64(ByteReader& in);
 // size_hint < 0: exactly -size_hint bytes, no prefix; size_hint >= 0: a VarInt length prefix.
-IoResult<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size_hint);
+// A length above `max_length` is refused before anything is allocated.
+IoResult<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size_hint,
+                                               std::size_t max_length = kMaxArrayLength);
 IoResult<std::string> read_string(ByteReader& in);
 IoResult<std::string> read_ascii_string(ByteReader& in);
 IoResult<Uuid> read_uuid(ByteReader& in);

@@ -6,6 +6,7 @@
 #include "support/loopback_peer.hpp"
 #include "support/reference_server.hpp"
 #include "support/test_stream.hpp"
+#include "wire_bytes.hpp"
 
 using namespace quill;
 
@@ -105,6 +106,75 @@ TEST(LauncherUpdate, ScriptedAnswers) {
         EXPECT_EQ(sent[kHandshakeLength], 0x80);
         EXPECT_EQ(sent[kHandshakeLength + 1], 0x02);
     }
+}
+
+TEST(GameSession, ScriptedAnswers) {
+    const std::string token255(255, 't');
+    const Bytes session = random_bytes(32, 3);
+    const Bytes oversized_prefix = test::varint(packet::kMaxGameSession + 1);
+    struct Case {
+        std::string name;
+        std::string token;
+        Bytes answer;  // after the token
+        IoResult<Bytes> expected;
+        Bytes token_on_wire;
+        bool peer_hangs_up = false;  // closes after the answer instead of reading until the client closes
+    };
+    const std::vector<Case> cases{
+        {"255-byte token, prefixed session", token255, join({{0x01}, test::int32(32), {0x20}, session}), session,
+         join({{0xFF, 0x01}, test::raw(token255)})},
+        {"negative form: exactly -N bytes, no prefix", "tok", join({{0x01}, test::int32(static_cast<std::uint32_t>(-3)), {0x05, 0x06, 0x07}}),
+         Bytes{0x05, 0x06, 0x07}, test::prefixed("tok")},
+        {"positive N only selects the prefixed form", "tok", join({{0x01}, test::int32(1000), {0x02, 0xAA, 0xBB}}),
+         Bytes{0xAA, 0xBB}, test::prefixed("tok")},
+        {"zero-length session", "tok", join({{0x01}, test::int32(0), {0x00}}), Bytes{}, test::prefixed("tok")},
+        {"256-byte token: nothing of it sent", std::string(256, 't'), {},
+         io_fail(IoErrorKind::InvalidData, "String too long"), {}},
+        {"refused", "tok", {0x00}, io_fail(IoErrorKind::Other, packet::kSessionRefused), test::prefixed("tok")},
+        {"status byte 2", "tok", {0x02}, io_fail(IoErrorKind::InvalidData, "Invalid boolean: 2"), test::prefixed("tok")},
+        {"cut short in the session", "tok", join({{0x01}, test::int32(static_cast<std::uint32_t>(-8)), {1, 2, 3}}),
+         io_fail(IoErrorKind::UnexpectedEof, "failed to fill whole buffer"), test::prefixed("tok"), true},
+        {"cut short before N", "tok", {0x01, 0x00, 0x00}, io_fail(IoErrorKind::UnexpectedEof, "failed to fill whole buffer"),
+         test::prefixed("tok"), true},
+        {"fixed length above the bound", "tok",
+         join({{0x01}, test::int32(static_cast<std::uint32_t>(-static_cast<std::int32_t>(packet::kMaxGameSession) - 1))}),
+         io_fail(IoErrorKind::InvalidData, "Length 65537 exceeds the limit of 65536 bytes"), test::prefixed("tok")},
+        {"prefix above the bound", "tok", join({{0x01}, test::int32(1), oversized_prefix}),
+         io_fail(IoErrorKind::InvalidData, "Length 65537 exceeds the limit of 65536 bytes"), test::prefixed("tok")},
+        {"negative prefix", "tok", join({{0x01}, test::int32(1), {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}),
+         io_fail(IoErrorKind::InvalidData, "Invalid length"), test::prefixed("tok")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Admission, then the answer once the token is in; then, unless the peer hangs up, a read
+        // until the client closes, so every byte the client sent is seen.
+        std::vector<test::LoopbackPeer::Step> steps{{kHandshakeLength, {0x01}}, {c.token_on_wire.size(), c.answer}};
+        if (!c.peer_hangs_up) steps.push_back({1, {}});
+        test::LoopbackPeer peer(std::move(steps));
+        auto granted = packet::create_game_session(test::stream_to(peer.port()), c.token);
+        if (c.expected) {
+            ASSERT_TRUE(granted) << granted.error().message;
+            EXPECT_EQ(*granted, *c.expected);
+        } else {
+            ASSERT_FALSE(granted);
+            EXPECT_EQ(granted.error().message, c.expected.error().message);
+        }
+        const Bytes sent = peer.received();
+        ASSERT_GE(sent.size(), kHandshakeLength);
+        EXPECT_EQ(sent[kHandshakeLength - 1], 0x07);  // kind GameSession
+        EXPECT_EQ(Bytes(sent.begin() + kHandshakeLength, sent.end()), c.token_on_wire);
+    }
+}
+
+TEST(GameSession, RefusedOrUnreachable) {
+    auto none = packet::create_game_session(std::nullopt, "tok");
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().message, "Stream not created");
+
+    test::LoopbackPeer refusing(kHandshakeLength, join({{0x00}, test::prefixed("закрыто")}));
+    auto refused = packet::create_game_session(test::stream_to(refusing.port()), "tok");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "закрыто");
 }
 
 }  // namespace

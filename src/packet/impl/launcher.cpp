@@ -49,4 +49,19 @@ IoResult<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::
     return read_image(connection->reader);
 }
 
+IoResult<std::vector<std::uint8_t>> create_game_session(const std::optional<stream::Stream>& stream,
+                                                        std::string_view token) {
+    auto connection = open_request(stream, RequestKind::GameSession);
+    if (!connection) return std::unexpected(connection.error());
+    if (auto r = stream::write_string(connection->writer, token, kMaxSessionToken); !r) return std::unexpected(r.error());
+    if (auto r = expect_status(connection->reader, IoErrorKind::Other, kSessionRefused); !r) {
+        return std::unexpected(r.error());
+    }
+    // The number only selects the form: negative, exactly -N bytes without a prefix; otherwise a
+    // VarInt-prefixed array.
+    auto size_hint = stream::read_int32(connection->reader);
+    if (!size_hint) return std::unexpected(size_hint.error());
+    return stream::read_bytes(connection->reader, *size_hint, kMaxGameSession);
+}
+
 }  // namespace quill::packet
