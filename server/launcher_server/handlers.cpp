@@ -76,6 +76,7 @@ Handler find_handler(std::uint8_t kind) {
         case 4: return &serve_logout;
         case 5: return &serve_outputs;
         case 6: return &serve_download;
+        case 7: return &serve_game_session;
         default: return nullptr;
     }
 }

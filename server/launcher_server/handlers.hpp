@@ -40,6 +40,8 @@ IoResult<void> serve_logout(Exchange& exchange);
 IoResult<void> serve_outputs(Exchange& exchange);
 // A build's files: Download (6).
 IoResult<void> serve_download(Exchange& exchange);
+// A one-time game session: GameSession (7).
+IoResult<void> serve_game_session(Exchange& exchange);
 
 // One chunk of a file or of the launcher image, number `index` of its file, in the form its
 // number's parity picks.

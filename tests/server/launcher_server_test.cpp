@@ -139,6 +139,8 @@ TEST(LauncherServer, BadSignInClientsCostOnlyTheirConnection) {
         {3, {0x41}},                                 // a refresh token longer than its field
         {4, {0x05, 'a'}},                            // an access token, then silence
         {5, {0x80}},                                 // half a VarInt
+        {7, {0x80, 0x02}},                           // a 256-byte token, beyond its field
+        {7, {0x05, 'a', 'b'}},                       // a token cut short
     };
     for (const auto& [kind, bytes] : clients) {
         auto connection = stream::connect(server.stream(), kind);
