@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/command.hpp"
+#include "commands/secret_profile.hpp"
 #include "commands/secret_text.hpp"
 #include "config/records.hpp"
 #include "packet/impl/output_records.hpp"
@@ -41,6 +42,10 @@ CommandReply check_client_updates(const CommandContext& context, packet::Output 
 CommandReply client_update(const CommandContext& context, packet::Output output, config::Settings settings, SecretText token,
                            std::vector<rest::FileRequest> files);
 CommandReply pause_download(const CommandContext& context, std::string id);
+
+// Starting a build and staying with it until the game ends.
+CommandReply start_game(const CommandContext& context, packet::Output output, config::Settings settings,
+                        PlayerProfileArg profile, std::string selectedServerAndPort);
 
 // Self-replacement with the image get_launcher_update answered.
 CommandReply reopen_with_launcher_update(const CommandContext& context, std::vector<std::uint8_t> file);

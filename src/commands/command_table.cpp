@@ -21,6 +21,7 @@ std::span<const Command> command_table() {
         make_command("check_client_updates", Runs::Task, &check_client_updates, {"output", "settings", "fastest"}),
         make_command("client_update", Runs::Task, &client_update, {"output", "settings", "token", "files"}),
         make_command("pause_download", Runs::Task, &pause_download, {"id"}),
+        make_command("start_game", Runs::Task, &start_game, {"output", "settings", "profile", "selectedServerAndPort"}),
         make_command("reopen_with_launcher_update", Runs::Task, &reopen_with_launcher_update, {"file"}),
         make_command("get_default_settings", Runs::Task, &get_default_settings),
         make_command("open_folder", Runs::Task, &open_folder, {"path"}),

@@ -18,6 +18,9 @@ namespace quill::platform {
 // The file name suffix of programs: ".exe" on Windows, none here.
 std::string_view executable_suffix();
 
+// The separator the launcher joins path pieces with: a backslash on Windows, "/" here.
+char path_separator();
+
 struct FileContents {
     std::vector<std::uint8_t> bytes;
     std::optional<IoError> stopped_by;  // a read error part-way; `bytes` holds what came before it

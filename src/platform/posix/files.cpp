@@ -44,6 +44,8 @@ bool runs_elsewhere(const std::filesystem::path& target) {
 
 std::string_view executable_suffix() { return ""; }
 
+char path_separator() { return '/'; }
+
 IoResult<FileContents> read_file(const std::filesystem::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return std::unexpected(os_error(errno));

@@ -1,0 +1,77 @@
+#pragma once
+// A started program whose standard output comes to the launcher through a pipe, and facts about
+// the processes around it.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <utility>
+
+#include "common/io_error.hpp"
+
+namespace quill::platform {
+
+using ProcessId = std::uint32_t;
+
+// The launcher's (read) end of a started program's standard output; closed when it goes.
+class OutputPipe {
+public:
+    using Native = std::intptr_t;
+    static constexpr Native kInvalid = -1;
+
+    OutputPipe() = default;
+    explicit OutputPipe(Native handle) : handle_(handle) {}
+    OutputPipe(OutputPipe&& other) noexcept : handle_(std::exchange(other.handle_, kInvalid)) {}
+    OutputPipe& operator=(OutputPipe&& other) noexcept;
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
+    ~OutputPipe();
+
+    bool valid() const { return handle_ != kInvalid; }
+    void close();
+    // One read; 0 at the end of the stream (the program and everything it started closed it).
+    IoResult<std::size_t> read(std::span<std::uint8_t> into);
+
+private:
+    Native handle_ = kInvalid;
+};
+
+// A started program and the read end of its standard output. Dropped without a wait, the program
+// goes on running on its own (here a detached thread reaps it, so no zombie is left behind).
+class ChildProcess {
+public:
+    ChildProcess(ProcessId id, OutputPipe output) : id_(id), output_(std::move(output)) {}
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess();
+
+    ProcessId id() const { return id_; }
+    // Hands the output's read end over (to a relay thread); the object keeps an empty one.
+    OutputPipe take_output() { return std::move(output_); }
+    // Waits until the program has ended; its exit code (a signal's number + 128 here).
+    IoResult<int> wait();
+
+private:
+    void release();
+    ProcessId id_ = 0;
+    bool ended_ = true;  // nothing left to wait for (moved from, or waited)
+    OutputPipe output_;
+    friend IoResult<ChildProcess> start_with_output_pipe(const std::filesystem::path&);
+};
+
+// Starts `program` (the path used as it is) without arguments and without a console window, with
+// the launcher's environment and working folder, its standard output on a pipe the launcher
+// holds, standard input and error inherited and no other descriptor or handle.
+IoResult<ChildProcess> start_with_output_pipe(const std::filesystem::path& program);
+
+// Whether `candidate` is `root` or started (directly or further down) by it, as far as the
+// system's parent links tell now. False when either cannot be looked up.
+bool is_same_or_descendant(ProcessId candidate, ProcessId root);
+
+// This process's id.
+ProcessId current_process_id();
+
+}  // namespace quill::platform

@@ -1,0 +1,109 @@
+#include "startup/start_game.hpp"
+
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "platform/files.hpp"
+#include "startup/launch_payload.hpp"
+#include "startup/output_relay.hpp"
+
+namespace quill::startup {
+namespace {
+
+// Connects to the channel up to kHandoffAttempts times, a second apart. A channel served by a
+// process other than the started program (or one it started) gets nothing: the session in the
+// document is for this launch's program alone, so such a peer counts as a failed attempt.
+std::optional<platform::HandoffConnection> connect_to_started(const LaunchTexts& texts, platform::ProcessId started,
+                                                              const LaunchDeps& deps) {
+    for (int attempt = 1; attempt <= kHandoffAttempts; ++attempt) {
+        if (auto channel = deps.open_channel(texts.channel_path)) {
+            auto peer = channel->peer_process();
+            if (peer && deps.is_same_or_descendant(*peer, started)) return std::move(*channel);
+        }
+        if (attempt < kHandoffAttempts) deps.sleep(std::chrono::seconds(1));
+    }
+    return std::nullopt;
+}
+
+// Runs `work` on a thread of its own that is not joined: a program the game started may hold the
+// output open past the game's own end. Without a thread the output is closed instead, which is
+// worse for a talkative game but never holds the launcher.
+void on_own_thread(std::function<void()> work) {
+    try {
+        std::thread(std::move(work)).detach();
+    } catch (...) {
+    }
+}
+
+void follow_output(platform::OutputPipe output, bool debug, const LaunchDeps& deps) {
+    auto pipe = std::make_shared<platform::OutputPipe>(std::move(output));
+    ReadOutput read = [pipe](std::span<std::uint8_t> into) { return pipe->read(into); };
+    if (debug) {
+        on_own_thread([read, emit = deps.emit] { relay_game_output(read, emit); });
+    } else {
+        on_own_thread([read] { drain_game_output(read); });
+    }
+}
+
+}  // namespace
+
+bool java_dir_stays_inside(std::string_view java_dir) {
+    if (java_dir.empty() || java_dir.front() == '/' || java_dir.front() == '\\') return false;
+    if (java_dir.size() >= 2 && java_dir[1] == ':') return false;  // a drive letter on Windows
+    std::size_t start = 0;
+    while (start <= java_dir.size()) {
+        const auto end = java_dir.find_first_of("/\\", start);
+        const auto element = java_dir.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (element == "..") return false;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::filesystem::path starter_path(const LaunchRequest& request, std::string_view starter_relative_path) {
+    const char separator = platform::path_separator();
+    std::string path = request.settings.game_dir;
+    path += separator;
+    path += request.output.java_dir;
+    path += separator;
+    path += starter_relative_path;
+    return std::filesystem::path(path);
+}
+
+std::expected<bool, std::string> start_game(const LaunchRequest& request, const LaunchTexts& texts,
+                                            const LaunchDeps& deps) {
+    if (!java_dir_stays_inside(request.output.java_dir)) {
+        return std::unexpected(std::string("Game not started: the build's java_dir leads outside its game folder"));
+    }
+    auto session = deps.create_session(request.profile.token);
+    if (!session) {
+        deps.emit("session not created");
+        return false;
+    }
+    const std::string payload = encode_launch_document(build_launch_document(
+        texts.members, request.output, request.settings, request.profile, request.server, *session));
+
+    auto started = deps.start_process(starter_path(request, texts.starter_relative_path));
+    // Nothing was started, so nobody may have the document: no channel, no waiting.
+    if (!started) {
+        deps.emit(started.error().message);
+        return true;
+    }
+    auto channel = connect_to_started(texts, started->id(), deps);
+    if (!channel) {
+        deps.emit("fail connection to process");
+        return true;
+    }
+    // The game goes on whether or not the document arrived whole; its own starter reports that.
+    (void)channel->write_all(std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
+    (void)channel->close();
+
+    follow_output(started->take_output(), request.settings.debug, deps);
+    (void)started->wait();
+    return true;
+}
+
+}  // namespace quill::startup

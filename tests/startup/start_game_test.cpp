@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/embedded.hpp"
+#include "platform/os_error.hpp"
+#include "quill_hidden_texts.hpp"
+#include "rest/temp_tree.hpp"
+#include "startup/launch_payload.hpp"
+#include "startup/start_game.hpp"
+#include "support/scoped_env.hpp"
+
+using namespace quill;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using test::TempTree;
+
+namespace {
+
+const std::vector<std::uint8_t> kSession{1, 2, 3, 250};
+
+// What a launch did, shared with threads that may outlive the call.
+struct Seen {
+    std::mutex mutex;
+    std::vector<std::string> events;
+    int sessions = 0;
+    int starts = 0;
+    int opens = 0;
+    std::vector<std::chrono::milliseconds> sleeps;
+
+    std::vector<std::string> events_now() {
+        std::lock_guard lock(mutex);
+        return events;
+    }
+};
+
+struct Launch {
+    explicit Launch(std::string_view name, bool debug = false) : tree(fs::temp_directory_path(), "start-" + std::string(name)) {
+        request.output.id = "main";
+        request.output.dir_name = "main";
+        request.output.java_dir = "jre";
+        request.settings = {tree.root().string(), 2048, debug, {false, 0}};
+        request.profile = {"player", "0f0e0d0c-0b0a-0908-0706-050403020100", false, "refresh-secret", "token-secret"};
+        request.server = "127.0.0.1:25565";
+        texts = {{"client", "settings", "profile", "selected_server_and_port", "grant"},
+                 (tree.root() / "channel").string(),
+                 "bin/quillstone-run"};
+        auto seen_here = seen;
+        deps.create_session = [seen_here](std::string_view) -> IoResult<std::vector<std::uint8_t>> {
+            ++seen_here->sessions;
+            return kSession;
+        };
+        auto real_start = deps.start_process;
+        deps.start_process = [seen_here, real_start](const fs::path& path) {
+            ++seen_here->starts;
+            return real_start(path);
+        };
+        auto real_open = deps.open_channel;
+        deps.open_channel = [seen_here, real_open](std::string_view path) {
+            ++seen_here->opens;
+            return real_open(path);
+        };
+        deps.sleep = [seen_here](std::chrono::milliseconds pause) { seen_here->sleeps.push_back(pause); };
+        deps.emit = [seen_here](const std::string& text) {
+            std::lock_guard lock(seen_here->mutex);
+            seen_here->events.push_back(text);
+        };
+    }
+
+    // The starter as a shell script, written the way a download leaves it: without the execute bit.
+    fs::path starter_script(std::string_view body) {
+        return tree.write("jre/bin/quillstone-run", "#!/bin/sh\n" + std::string(body) + "\n");
+    }
+
+    std::string document() const {
+        return startup::build_launch_document(texts.members, request.output, request.settings, request.profile,
+                                              request.server, kSession);
+    }
+
+    TempTree tree;
+    startup::LaunchRequest request;
+    startup::LaunchTexts texts;
+    std::shared_ptr<Seen> seen = std::make_shared<Seen>();
+    startup::LaunchDeps deps;
+};
+
+// Serves the channel at `path` in the test itself for `connections` clients, keeping what each
+// sent.
+class ChannelPeer {
+public:
+    ChannelPeer(const std::string& path, int connections) : listener_(platform::serve_handoff_channel(path)) {
+        EXPECT_TRUE(listener_.has_value()) << listener_.error().message;
+        if (!listener_) return;
+        thread_ = std::thread([this, connections] {
+            for (int i = 0; i < connections; ++i) {
+                auto connection = listener_->accept(10s);
+                if (!connection) return;
+                std::string got;
+                std::vector<std::uint8_t> buffer(4096);
+                for (auto n = connection->read(buffer); n && *n > 0; n = connection->read(buffer)) {
+                    got.append(reinterpret_cast<const char*>(buffer.data()), *n);
+                }
+                std::lock_guard lock(mutex_);
+                received_.push_back(got);
+            }
+        });
+    }
+    ~ChannelPeer() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::vector<std::string> received() {
+        if (thread_.joinable()) thread_.join();
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+
+private:
+    IoResult<platform::HandoffListener> listener_;
+    std::mutex mutex_;
+    std::vector<std::string> received_;
+    std::thread thread_;
+};
+
+TEST(StartGame, AJavaDirOutsideTheGameFolderFailsBeforeAnythingIsSent) {
+    for (const char* java_dir : {"", "/usr/lib/jvm", "..", "../jre", "jre/../../x", "jre\\..\\..", "\\jre", "C:jre"}) {
+        Launch launch("java-dir");
+        launch.request.output.java_dir = java_dir;
+        const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
+        ASSERT_FALSE(result) << java_dir;
+        EXPECT_EQ(result.error(), "Game not started: the build's java_dir leads outside its game folder");
+        EXPECT_EQ(launch.seen->sessions, 0) << java_dir;
+        EXPECT_TRUE(launch.seen->events.empty()) << java_dir;
+    }
+    for (const char* java_dir : {"jre", "runtime/jre", "./jre", "jre..", "..jre/bin"}) {
+        EXPECT_TRUE(startup::java_dir_stays_inside(java_dir)) << java_dir;
+    }
+}
+
+TEST(StartGame, StarterPathJoinedAsWritten) {
+    Launch launch("path");
+    launch.request.settings.game_dir = "/games/q/";
+    launch.request.output.java_dir = "./jre";
+    EXPECT_EQ(startup::starter_path(launch.request, "bin/quillstone-run").string(), "/games/q//./jre/bin/quillstone-run");
+}
+
+TEST(StartGame, NoSessionNoStart) {
+    Launch launch("no-session");
+    launch.deps.create_session = [](std::string_view) -> IoResult<std::vector<std::uint8_t>> {
+        return io_fail(IoErrorKind::Other, "Неудачная попытка создать игровую сессию");
+    };
+    const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(launch.seen->events, (std::vector<std::string>{"session not created"}));
+    EXPECT_EQ(launch.seen->starts, 0);
+    EXPECT_EQ(launch.seen->opens, 0);
+}
+
+TEST(StartGame, AFailedStartDeliversNothingAndSaysWhyAtOnce) {
+    Launch launch("no-starter");
+    ChannelPeer someone(launch.texts.channel_path, 1);  // would take the document if offered
+    const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(launch.seen->events, (std::vector<std::string>{platform::os_error_text(ENOENT)}));
+    EXPECT_EQ(launch.seen->opens, 0);
+    EXPECT_TRUE(launch.seen->sleeps.empty());
+    // Let the peer's accept end: it must see a connection carrying nothing.
+    (void)platform::open_handoff_channel(launch.texts.channel_path);
+    EXPECT_EQ(someone.received(), (std::vector<std::string>{""}));
+}
+
+TEST(StartGame, ElevenAttemptsTenSleepsWhenNobodyServesTheChannel) {
+    Launch launch("nobody");
+    launch.starter_script("exit 0");
+    const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(launch.seen->opens, 11);
+    EXPECT_EQ(launch.seen->sleeps, std::vector<std::chrono::milliseconds>(10, 1s));
+    EXPECT_EQ(launch.seen->events, (std::vector<std::string>{"fail connection to process"}));
+}
+
+TEST(StartGame, AForeignPeerOnTheChannelGetsNothing) {
+    Launch launch("foreign");
+    launch.starter_script("sleep 1");
+    ChannelPeer foreign(launch.texts.channel_path, startup::kHandoffAttempts);
+    const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(foreign.received(), std::vector<std::string>(startup::kHandoffAttempts, ""));
+    EXPECT_EQ(launch.seen->sleeps.size(), 10u);
+    EXPECT_EQ(launch.seen->events, (std::vector<std::string>{"fail connection to process"}));
+}
+
+TEST(StartGame, WithDebugOffATalkativeGameEndsAndNothingReachesTheInterface) {
+    Launch launch("debug-off");
+    const fs::path script = launch.starter_script("head -c 1048576 /dev/zero\necho 'a line'");
+    // The test serves the channel itself, so it passes for the started program here.
+    launch.deps.is_same_or_descendant = [](platform::ProcessId, platform::ProcessId) { return true; };
+    ChannelPeer peer(launch.texts.channel_path, 1);
+    const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(peer.received(), (std::vector<std::string>{startup::encode_launch_document(launch.document())}));
+    EXPECT_TRUE(launch.seen->events_now().empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(script.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IXUSR, 0u) << "the owner's execute bit was added";
+}
+
+std::vector<std::string> wait_for_events(Seen& seen, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (seen.events_now().size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return seen.events_now();
+}
+
+startup::LaunchTexts with_hidden_names(startup::LaunchTexts texts) {
+    namespace hidden = config::sealed::hidden;
+    texts.members = {*config::reveal_text(hidden::launch_output_member()), *config::reveal_text(hidden::launch_settings_member()),
+                     *config::reveal_text(hidden::launch_profile_member()), *config::reveal_text(hidden::launch_server_member()),
+                     *config::reveal_text(hidden::launch_session_member())};
+    texts.starter_relative_path = *config::reveal_text(hidden::starter_relative_path());
+    return texts;
+}
+
+TEST(StartGame, TheStarterReceivesTheDocumentAndItsLinesAreRelayed) {
+    Launch launch("round-trip", true);
+    launch.texts = with_hidden_names(launch.texts);
+    fs::create_directories(launch.tree.root() / "jre/bin");
+    fs::create_symlink(QUILL_STARTER, launch.tree.root() / "jre" / launch.texts.starter_relative_path);
+    const fs::path record = launch.tree.root() / "record.json";
+    test::ScopedEnv channel("QUILL_STARTER_CHANNEL", launch.texts.channel_path);
+    test::ScopedEnv record_env("QUILL_STARTER_RECORD", record.string());
+    test::ScopedEnv seconds("QUILL_STARTER_SECONDS", "0.2");
+    // Real pauses, shortened: the starter needs a moment to serve the channel.
+    launch.deps.sleep = [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause / 10); };
+
+    const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(test::read_text(record), launch.document());
+    EXPECT_EQ(wait_for_events(*launch.seen, 3),
+              (std::vector<std::string>{"Quillstone starter: launch document received", "",
+                                        "Quillstone starter: the game runs for 0.2 s"}));
+    EXPECT_FALSE(fs::exists(launch.texts.channel_path)) << "the starter removes its socket";
+}
+
+TEST(Starter, AGarbagePayloadIsRefusedWithoutACrash) {
+    TempTree tree(fs::temp_directory_path(), "starter-garbage");
+    const std::string channel = (tree.root() / "channel").string();
+    test::ScopedEnv channel_env("QUILL_STARTER_CHANNEL", channel);
+    test::ScopedEnv record_env("QUILL_STARTER_RECORD", (tree.root() / "record.json").string());
+    auto starter = platform::start_with_output_pipe(QUILL_STARTER);
+    ASSERT_TRUE(starter) << starter.error().message;
+    IoResult<platform::HandoffConnection> connection = io_fail(IoErrorKind::Other, "not yet");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!connection && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        connection = platform::open_handoff_channel(channel);
+    }
+    ASSERT_TRUE(connection) << connection.error().message;
+    const std::string garbage = "not*base64";
+    ASSERT_TRUE(connection->write_all(std::span(reinterpret_cast<const std::uint8_t*>(garbage.data()), garbage.size())));
+    ASSERT_TRUE(connection->close());
+    const auto code = starter->wait();
+    ASSERT_TRUE(code);
+    EXPECT_EQ(*code, 3);
+    EXPECT_FALSE(fs::exists(tree.root() / "record.json"));
+    EXPECT_FALSE(fs::exists(channel));
+}
+
+}  // namespace
