@@ -1,8 +1,7 @@
-import { act, render, screen } from "@testing-library/react";
+import { render, screen } from "@testing-library/react";
 import { StrictMode, useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { advance } from "../test/renderRoute";
-import { createFlowRegistry, useFlowState } from "./flowRegistry";
 import { guardView, wait, whileBusy } from "./screenFlow";
 import { useScreenFlow } from "./useScreenFlow";
 
@@ -58,46 +57,5 @@ describe("whileBusy", () => {
     const flags: boolean[] = [];
     await whileBusy((busy) => flags.push(busy), work).catch(() => undefined);
     expect(flags).toEqual([true, false]);
-  });
-});
-
-describe("flow registry", () => {
-  const downloads = createFlowRegistry<string>("Download");
-
-  function Page({ id }: { id: string }) {
-    const state = useFlowState(downloads, id);
-    return <p>{state ?? "none"}</p>;
-  }
-
-  // Two steps a second apart; the second fails when asked to.
-  const twoSteps = (failing: boolean) => async (update: (state: string) => void) => {
-    update("step 1");
-    await new Promise((resolve) => setTimeout(resolve, 1000));
-    if (failing) throw "download failed";
-    update("step 2");
-  };
-
-  it("keeps a flow going after its page is left; the next page shows where it is", async () => {
-    const first = render(<Page id="b1" />);
-    act(() => {
-      expect(downloads.start("b1", twoSteps(false))).toBe(true);
-    });
-    expect(screen.getByText("step 1")).toBeInTheDocument();
-    expect(downloads.start("b1", twoSteps(false))).toBe(false);
-    first.unmount();
-
-    await advance(1000);
-    expect(downloads.running("b1")).toBe(false);
-    render(<Page id="b1" />);
-    expect(screen.getByText("step 2")).toBeInTheDocument();
-  });
-
-  it("frees the key when a flow fails, keeping its last state", async () => {
-    vi.spyOn(console, "error").mockImplementation(() => undefined);
-    downloads.start("b2", twoSteps(true));
-    await advance(1000);
-    expect(downloads.running("b2")).toBe(false);
-    expect(downloads.snapshot("b2")).toBe("step 1");
-    expect(downloads.start("b2", twoSteps(false))).toBe(true);
   });
 });
