@@ -5,7 +5,8 @@
 //
 // The reference launcher server for development and tests. With no options it serves the
 // development setup this build was sealed with: the configured port, the development key pair from
-// the build tree and the sample data in server/data. --port 0 picks a free port. The launcher
+// the build tree and the development data the build assembled from server/data (each build with
+// the starter stand-in at its starter path). --port 0 picks a free port. The launcher
 // offered as an update is the file given with --launcher-image, else DATA_DIR/launcher/launcher.bin
 // when that exists; without either no update is offered. --state keeps refresh tokens in a folder
 // so that launchers can resume their sign-in after a restart. Build files go out in chunks of
@@ -13,8 +14,9 @@
 // the first chunk of its first file with contents, for tests. Once listening it prints
 // "listening on 127.0.0.1:PORT" on stdout.
 //
-// add-user adds a player to the data folder, or changes an existing player's password (and, when
-// given, library access) keeping its UUID. The password is one line on standard input, never an
+// add-user adds a player to the data folder (by default server/data, whose users.json the
+// assembled data links to), or changes an existing player's password (and, when given, library
+// access) keeping its UUID. The password is one line on standard input, never an
 // argument, so that it shows up in no process list or shell history.
 
 #include <csignal>
@@ -48,7 +50,7 @@ int usage(const std::string& problem) {
 }
 
 int add_user_command(int argc, char** argv) {
-    std::filesystem::path data_dir = QUILL_SERVER_DATA_DIR;
+    std::filesystem::path data_dir = QUILL_SERVER_SOURCE_DATA_DIR;
     std::optional<bool> lib_access;
     std::optional<std::string> login;
     for (int i = 2; i < argc; ++i) {

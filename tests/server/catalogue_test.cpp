@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <set>
 
+#include "config/embedded.hpp"
 #include "crypto/md5.hpp"
 #include "packet/impl/auth.hpp"
 #include "packet/impl/output.hpp"
 #include "packet/impl/output_reply.hpp"
 #include "platform/files.hpp"
+#include "quill_hidden_texts.hpp"
 #include "server/server_data.hpp"
 #include "stream/codec.hpp"
 #include "support/reference_server.hpp"
@@ -200,6 +203,52 @@ TEST(DevelopmentData, SignsInBothPlayersAndServesTheSampleBuilds) {
         expect_files_match_folder(output, QUILL_SERVER_DATA_DIR);
     }
     EXPECT_EQ(packet::fetch_outputs(server.stream(), visitor->token).value_or(std::vector<packet::Output>{}), *outputs);
+}
+
+// What the launcher-server serves without --data: every build carries this build's starter
+// stand-in at its starter path, and the available ones a large generated file.
+TEST(DevelopmentData, TheAssembledBuildsCarryTheStarter) {
+    const fs::path assembled = QUILL_ASSEMBLED_SERVER_DATA;
+    test::ReferenceServer server([&](server::ServerSetup& setup) { setup.data_dir = assembled; });
+    auto developer = packet::try_authorize(server.stream(), "developer", "quillstone");
+    ASSERT_TRUE(developer) << developer.error().message;
+    auto outputs = packet::fetch_outputs(server.stream(), developer->token);
+    ASSERT_TRUE(outputs) << outputs.error().message;
+    ASSERT_EQ(outputs->size(), 3u);
+
+    const auto starter_path = config::reveal_text(config::sealed::hidden::starter_relative_path());
+    ASSERT_TRUE(starter_path) << starter_path.error();
+    auto starter = platform::read_file(QUILL_STARTER_PROGRAM);
+    ASSERT_TRUE(starter);
+    const std::string starter_bytes(starter->bytes.begin(), starter->bytes.end());
+    const auto served = [](const packet::Output& output, const std::string& inside) -> const packet::FileMeta* {
+        const auto found = std::ranges::find(output.files, "../output/" + output.id + "/" + inside, &packet::FileMeta::download_path);
+        return found == output.files.end() ? nullptr : &*found;
+    };
+    for (const auto& output : *outputs) {
+        SCOPED_TRACE(output.id);
+        expect_files_match_folder(output, assembled);
+        const auto* program = served(output, output.java_dir + "/" + *starter_path);
+        ASSERT_NE(program, nullptr);
+        EXPECT_EQ(program->md5, md5_of(starter_bytes));
+        const auto status = fs::status(assembled / "output" / output.id / output.java_dir / *starter_path);
+        EXPECT_NE(status.permissions() & fs::perms::owner_exec, fs::perms::none);
+
+        const auto* large = served(output, "client/resources/world.pack");
+        if (output.id == "archive") {
+            EXPECT_EQ(large, nullptr);
+            continue;
+        }
+        ASSERT_NE(large, nullptr);
+        EXPECT_EQ(large->size, 8 * 1024 * 1024);
+    }
+    // Generated, not copied: each build's file has bytes of its own.
+    const auto world_pack = [&](const std::string& id) {
+        const auto output = std::ranges::find(*outputs, id, &packet::Output::id);
+        return output == outputs->end() ? nullptr : served(*output, "client/resources/world.pack");
+    };
+    ASSERT_TRUE(world_pack("classic") && world_pack("frontier"));
+    EXPECT_NE(world_pack("classic")->md5, world_pack("frontier")->md5);
 }
 
 }  // namespace
