@@ -70,7 +70,7 @@ sign_in_through_form() {
 launcher_rule=(1400 63)
 nav_main=(107 252)
 nav_library=(107 302)
-main_settings_button=(1334 820)
+main_settings_button=(1334 714)
 library_first_card_button=(1160 418)
 library_last_card_play=(1277 845)
 memory_bar=(303 136 1166)

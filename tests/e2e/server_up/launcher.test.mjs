@@ -93,7 +93,8 @@ describe("launcher screen, launcher server up", () => {
     assert.equal(defaults.game_dir, defaultGameFolder(home));
     const gameDir = `${defaultGameFolder(home)}/QuillstoneFrontier/frontier`;
     const first = { game_dir: gameDir, ram, debug: defaults.debug, network: defaults.network };
-    assert.deepEqual(await storedValue(page, "persistent", "installed_clients"), [{ id: "frontier", build: 37, dir: gameDir, settings: first }]);
+    // The main page made the selected build's record on its way; this is the frontier's first.
+    assert.deepEqual(await installedClient(page, "frontier"), { id: "frontier", build: 37, dir: gameDir, settings: first });
     const firstShown = {
       ram: String(ram),
       bar: String(ram),
@@ -131,7 +132,7 @@ describe("launcher screen, launcher server up", () => {
     await openSettings(page, "frontier");
     assert.deepEqual(await shownSettings(page), editedShown);
     await autostartShown(page, true);
-    assert.deepEqual(await storedValue(page, "persistent", "installed_clients"), [{ id: "frontier", build: 37, dir: gameDir, settings: edited }]);
+    assert.deepEqual(await installedClient(page, "frontier"), { id: "frontier", build: 37, dir: gameDir, settings: edited });
 
     // The box asks the shell and flips what it says.
     await page.getByText(AUTOSTART, { exact: true }).click();
