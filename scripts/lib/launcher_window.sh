@@ -116,3 +116,88 @@ pick_folder_in_dialog() {
   xdotool type --delay 20 "$1/"
   xdotool key Return
 }
+
+# Playing, in window coordinates: the main page's play button (where to press, and a spot of its
+# face away from the label), the settings page's box "Запуск в дебаг режиме" and speed field, the
+# install dialog's border and its "Установить", the progress column's bar (x y w h), and the game
+# console's border and its buttons "Скопировать" and "Закрыть".
+main_play_button=(452 851)
+main_play_face=(300 830)
+settings_debug_box=(318 286)
+settings_speed_field=(335 438)
+install_dialog_border=(400 450)
+install_dialog_install=(1018 574)
+progress_bar=(630 835 840 30)
+console_border=(325 400)
+console_copy=(984 780)
+console_close=(1114 780)
+
+# The play button can be pressed to install or play (orange); it is busy or disabled (grey).
+play_button_ready() { geometry && shot && [ "$(pixel_at "${main_play_face[@]}")" = F18945 ]; }
+play_button_busy() { geometry && shot && [ "$(pixel_at "${main_play_face[@]}")" = 343434 ]; }
+install_dialog_shown() { geometry && shot && near "$(pixel_at "${install_dialog_border[@]}")" A5; }
+# Part of the progress bar is filled: a download runs.
+download_shown() {
+  geometry && shot &&
+    greater "$(accent_share $((X + progress_bar[0])) $((Y + progress_bar[1])) "${progress_bar[2]}" "${progress_bar[3]}")" 0.01
+}
+console_shown() { geometry && shot && near "$(pixel_at "${console_border[@]}")" A5; }
+console_closed() { geometry && shot && ! near "$(pixel_at "${console_border[@]}")" A5; }
+
+# build_setting INVOKE BUILD_ID MEMBER: a member of the build's stored settings (objects as JSON).
+build_setting() {
+  "$1" get_manager_value '{"name":"installed_clients"}' | node -e '
+    const [id, member] = process.argv.slice(1);
+    const entry = JSON.parse(require("fs").readFileSync(0, "utf8") || "null")?.find((client) => client.id === id);
+    const value = entry?.settings?.[member];
+    process.stdout.write(value === undefined ? "" : typeof value === "object" ? JSON.stringify(value) : String(value));' "$2" "$3"
+}
+
+# play_journey INVOKE BUILD_ID SAVE: a player's first game, from the build's settings page with a
+# build that is not installed: turns the console on and limits the speed (so the download can be
+# watched), goes to the main page, presses "Установить", installs through the dialog, watches the
+# progress column, sees the game start by itself with the console and the game's lines, waits for
+# the game's end (the starter stand-in plays for $QUILL_STARTER_SECONDS) and closes the console.
+# Checks what the starter received. "SAVE NAME TEXT" keeps a screenshot of a step. On a failure
+# it says on stderr where it stopped and returns 1.
+play_journey() {
+  local invoke=$1 build=$2 save=$3 game_dir record
+  stopped() { echo "play_journey: $1" >&2; "$save" play-stopped "where the journey stopped"; return 1; }
+  debug_and_limit_stored() { [ "$(build_setting "$invoke" "$build" debug)" = true ] && build_setting "$invoke" "$build" network | grep -q '"range_kb":2048'; }
+  click_at "${settings_debug_box[@]}"
+  click_at "${settings_speed_field[@]}"
+  xdotool key ctrl+a
+  xdotool type --delay 20 2048
+  xdotool key Tab
+  wait_for 10 debug_and_limit_stored || { stopped "debug and the speed limit were not stored"; return 1; }
+  game_dir=$(build_setting "$invoke" "$build" game_dir)
+  [ ! -e "$game_dir" ] || { stopped "the build is installed already at $game_dir"; return 1; }
+
+  click_at "${nav_main[@]}"
+  wait_for 30 play_button_ready || { stopped "the main page did not offer the install"; return 1; }
+  "$save" main-page "the main page: the build with its servers, \"Установить\""
+  click_at "${main_play_button[@]}"
+  wait_for 30 install_dialog_shown || { stopped "the install dialog did not open"; return 1; }
+  "$save" install-dialog "the install dialog"
+  click_at "${install_dialog_install[@]}"
+  wait_for 30 download_shown || { stopped "no download showed in the progress column"; return 1; }
+  "$save" download "a download in progress"
+
+  wait_for 60 console_shown || { stopped "the console did not open for the game"; return 1; }
+  record=$(find "$game_dir" -name last-launch.json -print -quit)
+  received() { record=$(find "$game_dir" -name last-launch.json -print -quit) && [ -n "$record" ]; }
+  wait_for 20 received || { stopped "the starter received no launch document"; return 1; }
+  node -e '
+    const launch = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+    const ok = launch.client?.id === process.argv[2] && launch.profile?.username === "developer" &&
+      launch.profile.token === "" && launch.profile.refresh === "" && launch.settings?.debug === true &&
+      /^127\.0\.0\.1:\d+$/.test(launch.selected_server_and_port) && typeof launch.grant === "string";
+    if (!ok) { console.error(JSON.stringify(launch)); process.exit(1); }' "$record" "$build" ||
+    { stopped "the starter received an unexpected document"; return 1; }
+  game_lines_shown() { console_shown && greater "$(drawn_share $((X + console_border[0] + 21)) $((Y + 130)) 400 70)" 0.02; }
+  wait_for 20 game_lines_shown || { stopped "the console shows no lines"; return 1; }
+  "$save" console "the console with the launch lines and the game's"
+  wait_for 60 play_button_ready || { stopped "the play button did not come back after the game"; return 1; }
+  click_at "${console_close[@]}"
+  wait_for 10 console_closed || { stopped "\"Закрыть\" did not close the console"; return 1; }
+}

@@ -3,14 +3,17 @@
 # screen renders and moves on to the sign-in screen against the reference server, a second start
 # opens no second window, the title bar's buttons act on the window, the development player signs
 # in through the form, drags the memory bar of a build's settings with a real pointer and switches
-# start with the system on and off, and a second run signs in again by itself.
-#   tests/window/window_test.sh LAUNCHER SERVER INVOKE [SCREENSHOT_DIR]
+# start with the system on and off, installs the build through the install dialog and plays it
+# (the starter stand-in the development builds carry, with the game servers' stand-ins answering),
+# and a second run signs in again by itself.
+#   tests/window/window_test.sh LAUNCHER SERVER INVOKE STATUS_SERVER [SCREENSHOT_DIR]
 # INVOKE (launcher-invoke) reads what the launcher stored, from the same store.
 set -u
 launcher=$1
 server=$2
 invoke=$3
-shots=${4:-$(mktemp -d)}
+status_server=$4
+shots=${5:-$(mktemp -d)}
 mkdir -p "$shots"
 work=$(mktemp -d)
 pids=()
@@ -32,6 +35,10 @@ start_virtual_display "$work" || fail "no virtual display"
 # suppressions) is the launcher's concern; the server's password hashing allocates on every round.
 server_asan_options=${ASAN_OPTIONS:-}
 ASAN_OPTIONS=${server_asan_options/:fast_unwind_on_malloc=0/} start_reference_server "$server" "$work" || fail "no reference server"
+"$status_server" --online 12 --max 100 >"$work/status.log" 2>&1 &
+pids+=($!)
+# The game the starter stand-in plays is short, so the play button comes back soon.
+export QUILL_STARTER_SECONDS=4
 
 # start_launcher LOG_NAME: starts the launcher and finds its window.
 start_launcher() {
@@ -138,6 +145,10 @@ click_at "${autostart_box[@]}"
 wait_for 10 test ! -e "$entry" || fail "clearing the box left the autostart entry"
 autostart_box_clear() { ! autostart_box_ticked; }
 wait_for 5 autostart_box_clear || fail "the box still shows ticked"
+
+# The player's first game: install, download, the console with the game's lines, the game's end.
+save_step() { cp "$work/shot.png" "$shots/$1.png"; }
+play_journey "$invoke" classic save_step || fail "the first game did not go through (see $shots/play-stopped.png)"
 
 ended() { ! kill -0 "$launcher_pid" 2>/dev/null; }
 close_window() {
