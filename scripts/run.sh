@@ -6,12 +6,19 @@
 # "developer", password "quillstone"). The server keeps its refresh tokens in
 # build/dev/launcher-server-state, so a remembered account resumes at the next run too.
 #
+# The game servers the builds list are answered by the status stand-in, and every development build
+# carries the starter stand-in, which plays a short game (QUILL_STARTER_SECONDS, default 10) and
+# prints a few lines: install a build with "Установить", watch the download, and play it; with
+# "Запуск в дебаг режиме" on (the build's settings), the console shows the game's lines.
+#
 # Without a display, the window runs under Xvfb and the script plays the player's part: it waits for
 # the sign-in screen, signs the development player in with "Запомнить пароль" and "Автоматическое
-# подключение" ticked, waits for the launcher screen, opens the library and chooses the last build,
-# opens its settings, sets its memory on the bar, moves its game folder with "Сменить папку" and
-# deletes it with "Удалить игру" (downloads come later, so the script puts a few files where the
-# build would be installed), closes the window, starts the launcher again and waits until it
+# подключение" ticked, waits for the launcher screen, opens the main build's settings, turns the
+# console on and limits the download speed, installs the build through the install dialog, watches
+# the download, sees the game start with the console showing its lines and waits for its end; then
+# it opens the library and chooses the last build, opens its settings, sets its memory on the bar,
+# moves its game folder with "Сменить папку" and deletes it with "Удалить игру" (a few files stand
+# in for an install there), closes the window, starts the launcher again and waits until it
 # reaches the launcher screen by itself. Screenshots of each step go to artifacts/ (the paths are
 # printed). That run keeps its store and game folders in a scratch folder.
 set -euo pipefail
@@ -52,6 +59,7 @@ fi
 
 mkdir -p artifacts
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export QUILL_STARTER_SECONDS=${QUILL_STARTER_SECONDS:-6}
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 start_virtual_display "$work"
 echo "no display: running the window under Xvfb ($DISPLAY) with a scratch store in $XDG_CONFIG_HOME"
@@ -87,14 +95,16 @@ save_shot run-signed-in "signed in, the launcher screen"
 stop() { save_shot run-stopped "where the run stopped"; echo "$1" >&2; exit 1; }
 stored() { build/dev/tools/launcher-invoke get_manager_value "{\"name\":\"$1\"}"; }
 # stored_setting BUILD_ID MEMBER: a member of the build's stored settings.
-stored_setting() {
-  stored installed_clients | node -e '
-    const [id, member] = process.argv.slice(1);
-    const entry = JSON.parse(require("fs").readFileSync(0, "utf8")).find((client) => client.id === id);
-    process.stdout.write(String(entry?.settings?.[member] ?? ""));' "$1" "$2"
-}
+stored_setting() { build_setting build/dev/tools/launcher-invoke "$1" "$2"; }
 setting_is() { [ "$(stored_setting "$1" "$2")" = "$3" ]; }
 selected_is() { [ "$(stored selected_client)" = "\"$1\"" ]; }
+
+# The main build's first game: settings, install, download, the console, the game's end.
+click_at "${main_settings_button[@]}"
+wait_for 30 settings_page_shown || stop "the settings page of the main build did not load"
+save_run_step() { save_shot "run-$1" "$2"; }
+play_journey build/dev/tools/launcher-invoke classic save_run_step || stop "the first game did not go through"
+echo "played the main build: installed through the dialog, downloaded, started, console shown"
 
 click_at "${nav_library[@]}"
 wait_for 20 library_shown || stop "the library did not open"
