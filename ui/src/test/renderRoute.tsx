@@ -3,7 +3,7 @@ import { StrictMode } from "react";
 import { MemoryRouter } from "react-router";
 import { vi } from "vitest";
 import { AppRoutes } from "../app/AppRoutes";
-import type { FakeBridge } from "./fakeBridge";
+import type { FakeBridge, FakeCommand } from "./fakeBridge";
 
 /**
  * Renders the routes (in StrictMode, as the page does) at `path` with the
@@ -39,4 +39,11 @@ export async function settle(bridge: FakeBridge): Promise<void> {
     seen = bridge.calls.length;
   }
   throw new Error("the page kept calling the native side");
+}
+
+/** A command that answers only when the test says so. */
+export function held() {
+  let release: (value: unknown) => void = () => undefined;
+  const command: FakeCommand = () => new Promise((resolve) => (release = resolve));
+  return { command, release: (value: unknown) => act(() => release(value)) };
 }

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PlayState, type ClientServer, type FileMeta, type InstalledClient, type Output, type ServerStatus } from "../../../native";
 import { answer, fail, installFakeBridge, type FakeBridge, type FakeCommand, type FakeStoreContents } from "../../../test/fakeBridge";
 import { outputOf, profileOf, settingsOf } from "../../../test/records";
-import { advance } from "../../../test/renderRoute";
+import { advance, held } from "../../../test/renderRoute";
 import { MainPage } from "./MainPage";
 
 const ID = "main-1";
@@ -86,13 +86,6 @@ const press = async (bridge: FakeBridge) => {
   await settle(bridge);
 };
 const called = (bridge: FakeBridge, command: string) => bridge.calls.filter((call) => call.command === command);
-
-/** A command that answers only when the test says so. */
-function held() {
-  let release: (value: unknown) => void = () => undefined;
-  const command: FakeCommand = () => new Promise((resolve) => (release = resolve));
-  return { command, release: (value: unknown) => act(() => release(value)) };
-}
 
 beforeEach(() => {
   vi.useFakeTimers();

@@ -1,10 +1,10 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { InstalledClient, Settings } from "../../../native";
 import { answer, installFakeBridge, type FakeBridge, type FakeCommand } from "../../../test/fakeBridge";
 import { outputOf, settingsOf } from "../../../test/records";
-import { advance, settle } from "../../../test/renderRoute";
+import { advance, held, settle } from "../../../test/renderRoute";
 import { SettingsPage } from "./SettingsPage";
 
 const ID = "main-1";
@@ -53,13 +53,6 @@ async function awaiting(bridge: FakeBridge, command: string) {
     if (bridge.pending === 1 && bridge.calls.at(-1)?.command === command) return;
   }
   throw new Error(`the page never awaited ${command}`);
-}
-
-/** A command that answers only when the test says so. */
-function held() {
-  let release: (value: unknown) => void = () => undefined;
-  const command: FakeCommand = () => new Promise((resolve) => (release = resolve));
-  return { command, release: (value: unknown) => act(() => release(value)) };
 }
 
 beforeEach(() => {
