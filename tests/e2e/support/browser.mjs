@@ -10,7 +10,8 @@ export const SHELL_HOST = "quillstone.localhost";
 
 const CHROMIUM = process.env.QUILL_E2E_CHROMIUM || "/usr/bin/chromium";
 
-async function openBrowser() {
+/** Chromium in a fresh profile; `close` ends it and removes the profile. */
+export async function openBrowser() {
   const profile = await mkdtemp(join(tmpdir(), "quill-e2e-chromium-"));
   try {
     const context = await chromium.launchPersistentContext(profile, {
