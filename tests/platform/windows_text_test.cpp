@@ -6,6 +6,8 @@
 
 #include <shellapi.h>
 
+#include <filesystem>
+
 #include "platform/disk.hpp"
 #include "platform/os_error.hpp"
 #include "platform/windows/command_line.hpp"
@@ -180,6 +182,22 @@ TEST(WindowsDisk, VolumeNameRule) {
     EXPECT_EQ(drive_volume_name("games\\x"), "");
     EXPECT_EQ(drive_volume_name("\\\\server\\share\\x"), "");
     EXPECT_EQ(drive_volume_name("C"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// libstdc++'s file system calls report C runtime codes here; their text is not the system
+// message of the same number.
+TEST(WindowsErrors, StandardLibraryCodesKeepTheirOwnText) {
+    std::error_code ec;
+    std::filesystem::create_directories(L"Q:\\" + std::wstring(300, L'x') + L"\\y", ec);
+    ASSERT_TRUE(ec);
+    const std::string text = os_error_text(ec);
+    EXPECT_EQ(text, ec.message() + " (os error " + std::to_string(ec.value()) + ")") << text;
+    EXPECT_NE(text, os_error_text(ec.value()));  // not the system message that shares the number
+    EXPECT_EQ(os_error_text(std::error_code(ERROR_ACCESS_DENIED, std::system_category())), os_error_text(ERROR_ACCESS_DENIED));
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ std::string os_error_text(int code) {
     return windows::from_wide(text) + suffix;
 }
 
+std::string os_error_text(const std::error_code& error) {
+    if (error.category() == std::system_category()) return os_error_text(error.value());
+    return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
 IoError os_error(int code) { return IoError{IoErrorKind::Os, os_error_text(code)}; }
 
 int last_os_error_code() { return static_cast<int>(::GetLastError()); }
