@@ -20,9 +20,8 @@ trap 'rm -rf "$work"' EXIT
 
 exe=$windows/bench/bench_crypto_primitives.exe
 if [[ -x $exe ]] && command -v wine >/dev/null; then
-  export WINEPREFIX=${WINEPREFIX:-$PWD/$windows/wineprefix} WINEDEBUG=-all
-  mkdir -p "$WINEPREFIX"
-  wine "$exe" "$seconds" </dev/null >"$work/windows"
+  # In the Windows build's own Wine prefix, as its tests run.
+  scripts/wine-run.sh "$windows/wine-prefix" "$exe" "$seconds" </dev/null >"$work/windows"
   tr -d '\r' <"$work/windows" >"$work/windows.lf"
 else
   echo "no Windows figures: build $exe first (cmake --build --preset windows --target bench_crypto_primitives)" >&2
