@@ -140,7 +140,11 @@ void expect_last_event_final(const Events& events, std::uint64_t requested_total
     const auto list = events.list();
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.back(), packet::final_progress_payload(requested_total));
-    for (std::size_t i = 0; i + 1 < list.size(); ++i) EXPECT_LT(list[i]["progress"].get<int>(), 100) << list[i].dump();
+    // A tick after the last byte but before the end is seen may already report 100; none goes back.
+    for (std::size_t i = 0; i + 1 < list.size(); ++i) {
+        EXPECT_LE(list[i]["progress"].get<int>(), 100) << list[i].dump();
+        if (i > 0) EXPECT_GE(list[i]["progress"].get<int>(), list[i - 1]["progress"].get<int>()) << list[i].dump();
+    }
 }
 
 TEST(ClientUpdate, ExactBytesSent) {
