@@ -35,8 +35,10 @@ quill_public_key(QUILL_UPDATE_SIGNING_PUBLIC_KEY update_signing_key.der "${QUILL
                  "${QUILL_GENERATED_DIR}/dev_update_signing_public.der")
 add_custom_target(quill_dev_key DEPENDS "${QUILL_SERVER_PUBLIC_KEY}" "${QUILL_UPDATE_SIGNING_PUBLIC_KEY}")
 
-add_executable(seal-config tools/seal_config/main.cpp)
-target_link_libraries(seal-config PRIVATE quill_base)
+if(NOT CMAKE_CROSSCOMPILING)
+  add_executable(seal-config tools/seal_config/main.cpp)
+  target_link_libraries(seal-config PRIVATE quill_base)
+endif()  # cross builds run the host sub-build's (cmake/HostTools.cmake)
 
 add_custom_command(
   OUTPUT "${QUILL_GENERATED_DIR}/sealed_documents.cpp" "${QUILL_GENERATED_DIR}/quill_build_settings.hpp"

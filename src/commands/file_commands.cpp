@@ -18,7 +18,7 @@ CommandReply open_folder(const CommandContext&, std::string path) {
     const auto folder = path_from_utf8(path);
     // The player asked to see a folder that is yet to be filled: make it, so there is something to show.
     if (!std::filesystem::exists(folder, ec)) std::filesystem::create_directories(folder, ec);
-    platform::open_with_desktop(path);
+    platform::open_folder(path);
     return Json(nullptr);
 }
 

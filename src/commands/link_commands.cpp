@@ -9,7 +9,7 @@ namespace {
 CommandReply open_configured(std::string config::Urls::*link) {
     const auto& state = config::config_state();
     if (!state) return std::unexpected(state.error());
-    platform::open_with_desktop(state->config.urls.*link);
+    platform::open_link(state->config.urls.*link);
     return Json(nullptr);
 }
 

@@ -16,7 +16,8 @@ struct RsaPublicKey {
     bool operator==(const RsaPublicKey&) const = default;
 };
 
-// Parses a DER SubjectPublicKeyInfo holding an rsaEncryption key; nullopt for anything else.
+// Parses a DER SubjectPublicKeyInfo holding an rsaEncryption key, in the one canonical DER form of
+// that key; nullopt for anything else.
 std::optional<RsaPublicKey> parse_rsa_public_key_der(std::span<const std::uint8_t> der);
 
 // RSAES-PKCS1-v1_5 encryption with random non-zero padding from the system's secure source.

@@ -62,7 +62,7 @@ std::expected<void, std::string> set_value(const PersistentStore& store, const s
     if (!store.folder) return fail("not found app dir ", store.folder.error().message);
     std::error_code ec;
     std::filesystem::create_directories(*store.folder, ec);
-    if (ec) return fail("not created dir ", platform::os_error_text(ec.value()));
+    if (ec) return fail("not created dir ", platform::os_error_text(ec));
     const auto path = *store.folder / kStoreFileName;
 
     StoreDocument document = StoreDocument::object();

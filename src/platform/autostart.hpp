@@ -11,7 +11,9 @@ IoResult<bool> autostart_is_enabled();
 IoResult<void> enable_autostart(const std::filesystem::path& executable);
 IoResult<void> disable_autostart();
 
+#ifndef _WIN32
 // The desktop entry's Exec value for `executable`: quoted and escaped by the desktop entry rules.
 std::string desktop_exec_value(const std::filesystem::path& executable);
+#endif
 
 }  // namespace quill::platform

@@ -58,6 +58,7 @@ private:
     void release();
     ProcessId id_ = 0;
     bool ended_ = true;  // nothing left to wait for (moved from, or waited)
+    std::intptr_t native_ = -1;  // the process handle on Windows (kept until the object goes); unused here
     OutputPipe output_;
     friend IoResult<ChildProcess> start_with_output_pipe(const std::filesystem::path&);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 #include "common/io_error.hpp"
 
@@ -8,6 +9,11 @@ namespace quill::platform {
 
 // The system's description of an error code followed by " (os error N)".
 std::string os_error_text(int code);
+
+// The same for an error the standard library reports. On Windows, libstdc++'s file system calls
+// report C runtime codes (the generic category), which are not the system's codes: those keep
+// the library's own description.
+std::string os_error_text(const std::error_code& error);
 
 // An IoError of category Os for `code`.
 IoError os_error(int code);

@@ -13,9 +13,14 @@ namespace quill::platform {
 // shell, and does not wait for it. Fails when the program cannot be started.
 IoResult<void> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
 
-// Hands a link or a path to the desktop's opener (xdg-open here; cmd start / explorer on
-// Windows), as one argument, without a shell, not waited for. Failures to start are ignored.
-void open_with_desktop(const std::string& link_or_path);
+// Opens a link in the user's browser: xdg-open here, "cmd" "/C" "start" on Windows (the link
+// escaped so that the command interpreter hands it on as exactly that text). Not waited for;
+// failures to start are ignored.
+void open_link(const std::string& link);
+
+// Shows a folder (a UTF-8 path) in the file manager: xdg-open here, "explorer" on Windows. Not
+// waited for; failures to start are ignored.
+void open_folder(const std::string& path);
 
 // The full path of the running executable.
 IoResult<std::filesystem::path> current_executable();

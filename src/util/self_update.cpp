@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "common/utf8_path.hpp"
 #include "crypto/random.hpp"
 #include "platform/process.hpp"
 #include "util/launcher_image.hpp"
@@ -58,7 +59,7 @@ std::expected<ReplaceOutcome, std::string> replace_launcher(std::span<const std:
         report("Failed to save new launcher: ", r.error().message);
         return ReplaceOutcome::NotSaved;
     }
-    if (auto r = platform::spawn_detached(saved, {"--update", setup.executable->string()}); !r) {
+    if (auto r = platform::spawn_detached(saved, {"--update", utf8_of(*setup.executable)}); !r) {
         report("Failed to start new launcher: ", r.error().message);
         return ReplaceOutcome::NotStarted;
     }
@@ -76,7 +77,7 @@ FinishOutcome finish_update(const std::filesystem::path& old_path, const FinishS
     (void)std::filesystem::status(old_path, ec);
     if (ec) return FinishOutcome::NoOldLauncher;
     if (!platform::wait_until_replaceable(old_path, setup.wait)) {
-        report("Gave up waiting for the old launcher to end: ", old_path.string());
+        report("Gave up waiting for the old launcher to end: ", utf8_of(old_path));
         return FinishOutcome::OldStillHeld;
     }
     if (auto r = platform::rename_replacing(*setup.executable, old_path); !r) {
@@ -88,7 +89,7 @@ FinishOutcome finish_update(const std::filesystem::path& old_path, const FinishS
 
 std::optional<std::filesystem::path> update_switch_path(std::span<const std::string> args) {
     if (args.size() < 3 || args[1] != "--update") return std::nullopt;
-    return std::filesystem::path(args[2]);
+    return path_from_utf8(args[2]);
 }
 
 void finish_update_if_asked(std::span<const std::string> args, platform::WaitBounds wait) {

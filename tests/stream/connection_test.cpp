@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/os_error.hpp"
 #include "stream/codec.hpp"
 #include "stream/connection.hpp"
 #include "support/loopback_peer.hpp"
@@ -96,7 +97,11 @@ TEST(Connect, Failures) {
     auto refused = stream::connect(test::stream_to(test::closed_port()), 0);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, IoErrorKind::Os);
+#ifdef _WIN32
+    EXPECT_EQ(refused.error().message, platform::os_error_text(10061));  // WSAECONNREFUSED
+#else
     EXPECT_EQ(refused.error().message, "Connection refused (os error 111)");
+#endif
 
     EXPECT_EQ(stream::connect_first({}).error().message, "could not resolve to any addresses");
 
@@ -104,7 +109,13 @@ TEST(Connect, Failures) {
     unresolved.host = "no-such-host.invalid";
     auto lookup = stream::connect(unresolved, 0);
     ASSERT_FALSE(lookup);
+#ifdef _WIN32
+    // The resolver's failures are Winsock errors (WSAHOST_NOT_FOUND, or WSANO_DATA for a name without addresses).
+    EXPECT_TRUE(lookup.error().message == platform::os_error_text(11001) || lookup.error().message == platform::os_error_text(11004))
+        << lookup.error().message;
+#else
     EXPECT_TRUE(lookup.error().message.starts_with("failed to lookup address information: ")) << lookup.error().message;
+#endif
 }
 
 TEST(Connect, AbsentServerKeyFailsBeforeAnythingIsSent) {

@@ -76,12 +76,21 @@ IoResult<void> spawn_detached(const std::filesystem::path& program, const std::v
     return start_orphan(path.c_str(), argv.data(), false);
 }
 
+namespace {
+
+// xdg-open takes links and paths alike.
 void open_with_desktop(const std::string& link_or_path) {
     std::string opener = "xdg-open";
     std::vector<std::string> args{link_or_path};
     auto argv = argv_of(opener, args);
     (void)start_orphan(opener.c_str(), argv.data(), true);
 }
+
+}  // namespace
+
+void open_link(const std::string& link) { open_with_desktop(link); }
+
+void open_folder(const std::string& path) { open_with_desktop(path); }
 
 IoResult<std::filesystem::path> current_executable() {
     char buffer[PATH_MAX];

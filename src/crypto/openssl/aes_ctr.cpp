@@ -1,4 +1,5 @@
 #include "crypto/aes_ctr.hpp"
+#include "crypto/counter_block.hpp"
 
 #include <memory>
 
@@ -6,19 +7,6 @@
 
 namespace quill::crypto {
 namespace {
-
-// True when initial + blocks, taken as 128-bit numbers, exceeds the largest 128-bit value: the
-// counter is advanced once per block, the last advance included.
-bool counter_would_wrap(const CounterBlock& initial, std::uint64_t blocks) {
-    unsigned carry = 0;
-    std::uint64_t add = blocks;
-    for (int i = 15; i >= 0; --i) {
-        const unsigned sum = initial[static_cast<std::size_t>(i)] + static_cast<unsigned>(add & 0xFF) + carry;
-        carry = sum >> 8;
-        add >>= 8;
-    }
-    return carry != 0;
-}
 
 struct CipherCtxFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }

@@ -1,5 +1,6 @@
 #include "crypto/rsa.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include <openssl/bn.h>
@@ -40,7 +41,7 @@ Pkey to_pkey(const RsaPublicKey& key) {
     Bn n(BN_bin2bn(key.modulus.data(), static_cast<int>(key.modulus.size()), nullptr));
     Bn e(BN_bin2bn(key.exponent.data(), static_cast<int>(key.exponent.size()), nullptr));
     std::unique_ptr<OSSL_PARAM_BLD, ParamBldFree> bld(OSSL_PARAM_BLD_new());
-    if (!n || !e || !bld || OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) != 1 ||
+    if (!n || !e || BN_is_zero(n.get()) || BN_is_zero(e.get()) || !bld || OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) != 1 ||
         OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e.get()) != 1) {
         return nullptr;
     }
@@ -60,12 +61,22 @@ std::optional<RsaPublicKey> parse_rsa_public_key_der(std::span<const std::uint8_
     const unsigned char* at = der.data();
     Pkey pkey(d2i_PUBKEY(nullptr, &at, static_cast<long>(der.size())));
     if (!pkey || at != der.data() + der.size() || EVP_PKEY_get_base_id(pkey.get()) != EVP_PKEY_RSA) return std::nullopt;
+    // The decoder forgives what DER forbids (unused bits, padded or negative INTEGERs, absent
+    // parameters); only the key's one canonical encoding is taken, as the Windows build does.
+    const int length = i2d_PUBKEY(pkey.get(), nullptr);
+    if (length <= 0 || static_cast<std::size_t>(length) != der.size()) return std::nullopt;
+    std::vector<std::uint8_t> canonical(der.size());
+    unsigned char* out = canonical.data();
+    if (i2d_PUBKEY(pkey.get(), &out) != length || !std::equal(canonical.begin(), canonical.end(), der.begin())) {
+        return std::nullopt;
+    }
     BIGNUM* n = nullptr;
     BIGNUM* e = nullptr;
     if (EVP_PKEY_get_bn_param(pkey.get(), OSSL_PKEY_PARAM_RSA_N, &n) != 1) return std::nullopt;
     Bn n_owner(n);
     if (EVP_PKEY_get_bn_param(pkey.get(), OSSL_PKEY_PARAM_RSA_E, &e) != 1) return std::nullopt;
     Bn e_owner(e);
+    if (BN_is_zero(n) || BN_is_zero(e)) return std::nullopt;
     return RsaPublicKey{bn_bytes(n), bn_bytes(e)};
 }
 

@@ -1,22 +1,35 @@
+// SHA-256 and MD5 against their published test vectors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "crypto/md5.hpp"
+#include "crypto/sha256.hpp"
+#include "crypto/test_bytes.hpp"
 
 using namespace quill;
+using namespace quill::crypto_test;
 
 namespace {
 
-std::string hex(const crypto::Md5Digest& digest) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const auto b : digest) {
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0F];
+TEST(Sha256, KnownDigestsOverOneOrSeveralParts) {
+    const std::string million(1'000'000, 'a');
+    const struct {
+        std::vector<std::span<const std::uint8_t>> parts;
+        std::string_view digest;
+    } cases[]{
+        {{}, "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {{bytes_of("abc")}, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {{bytes_of("a"), bytes_of(""), bytes_of("bc")}, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {{bytes_of(million)}, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) {
+        auto digest = crypto::sha256(c.parts);
+        ASSERT_TRUE(digest) << digest.error();
+        EXPECT_EQ(hex(*digest), c.digest);
     }
-    return out;
 }
 
 TEST(Md5, Rfc1321TestSuite) {
@@ -31,7 +44,7 @@ TEST(Md5, Rfc1321TestSuite) {
     };
     crypto::Md5Hasher hasher;  // one for all cases: each begin() must forget the case before
     for (const auto& [text, expected] : cases) {
-        const std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        const auto bytes = bytes_of(text);
         auto digest = crypto::md5(bytes);
         ASSERT_TRUE(digest) << digest.error();
         EXPECT_EQ(hex(*digest), expected) << text;
@@ -45,6 +58,17 @@ TEST(Md5, Rfc1321TestSuite) {
         ASSERT_TRUE(pieces) << pieces.error();
         EXPECT_EQ(hex(*pieces), expected) << text << " in pieces";
     }
+}
+
+TEST(Md5, BeginDropsAnUnfinishedDigest) {
+    crypto::Md5Hasher hasher;
+    ASSERT_TRUE(hasher.begin());
+    ASSERT_TRUE(hasher.update(bytes_of("a file that failed half-way")));
+    ASSERT_TRUE(hasher.begin());
+    ASSERT_TRUE(hasher.update(bytes_of("abc")));
+    auto digest = hasher.finish();
+    ASSERT_TRUE(digest) << digest.error();
+    EXPECT_EQ(hex(*digest), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+# Cross build for Windows x86-64 with Debian's MinGW-w64, posix-thread variant (the win32 variant
+# has no std::thread, std::mutex or std::future). Test programs run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(QUILL_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${QUILL_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QUILL_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${QUILL_MINGW_PREFIX}-windres)
+set(CMAKE_AR ${QUILL_MINGW_PREFIX}-gcc-ar-posix CACHE FILEPATH "")
+set(CMAKE_RANLIB ${QUILL_MINGW_PREFIX}-gcc-ranlib-posix CACHE FILEPATH "")
+
+# Only the MinGW tree for headers and libraries (never the host's /usr/include); programs such as
+# openssl and wine come from the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${QUILL_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Self-contained executables: no libstdc++/libgcc/winpthread DLLs beside them. With -static, GCC 12
+# emits std::type_info::operator== both inline and in libstdc++ (GCC bug 110572), hence
+# --allow-multiple-definition.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition")
+
+# Wine as the test emulator: cmake/WindowsBuild.cmake.

@@ -1,0 +1,190 @@
+#include "platform/child_process.hpp"
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/os_error.hpp"
+#include "platform/windows/command_line.hpp"
+#include "platform/windows/handle.hpp"
+
+namespace quill::platform {
+namespace {
+
+using windows::Handle;
+
+HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+std::unexpected<IoError> last_error() { return std::unexpected(os_error(last_os_error_code())); }
+
+// An inheritable copy of one of the launcher's standard handles, or none when it has none.
+Handle inheritable_copy(DWORD which) {
+    const HANDLE own = ::GetStdHandle(which);
+    if (own == nullptr || own == INVALID_HANDLE_VALUE) return Handle();
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        return Handle();
+    }
+    return Handle(copy);
+}
+
+struct AttributeList {
+    std::vector<std::uint8_t> storage;
+    LPPROC_THREAD_ATTRIBUTE_LIST get() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data()); }
+    ~AttributeList() {
+        if (!storage.empty()) ::DeleteProcThreadAttributeList(get());
+    }
+};
+
+// The creation time of a process, or 0 when it cannot be looked at.
+ULONGLONG creation_time(ProcessId id) {
+    const Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!process.valid() || !::GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+}  // namespace
+
+OutputPipe& OutputPipe::operator=(OutputPipe&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, kInvalid);
+    }
+    return *this;
+}
+
+OutputPipe::~OutputPipe() { close(); }
+
+void OutputPipe::close() {
+    if (handle_ != kInvalid) ::CloseHandle(native(std::exchange(handle_, kInvalid)));
+}
+
+IoResult<std::size_t> OutputPipe::read(std::span<std::uint8_t> into) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
+    if (::ReadFile(native(handle_), into.data(), want, &got, nullptr)) return got;
+    // Every writer has closed its end: the end of the stream.
+    if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    return last_error();
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : id_(other.id_),
+      ended_(std::exchange(other.ended_, true)),
+      native_(std::exchange(other.native_, -1)),
+      output_(std::move(other.output_)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    if (this != &other) {
+        release();
+        id_ = other.id_;
+        ended_ = std::exchange(other.ended_, true);
+        native_ = std::exchange(other.native_, -1);
+        output_ = std::move(other.output_);
+    }
+    return *this;
+}
+
+ChildProcess::~ChildProcess() { release(); }
+
+// Closing the handle leaves the program running; nothing needs to be reaped here.
+void ChildProcess::release() {
+    ended_ = true;
+    if (native_ != -1) ::CloseHandle(native(std::exchange(native_, -1)));
+}
+
+IoResult<int> ChildProcess::wait() {
+    if (ended_ || native_ == -1) return io_fail(IoErrorKind::InvalidInput, "no process to wait for");
+    if (::WaitForSingleObject(native(native_), INFINITE) == WAIT_FAILED) return last_error();
+    ended_ = true;
+    DWORD code = 0;
+    if (!::GetExitCodeProcess(native(native_), &code)) return last_error();
+    return static_cast<int>(code);
+}
+
+IoResult<ChildProcess> start_with_output_pipe(const std::filesystem::path& program) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_raw = nullptr;
+    HANDLE write_raw = nullptr;
+    if (!::CreatePipe(&read_raw, &write_raw, &inherit, 0)) return last_error();
+    OutputPipe read_end(reinterpret_cast<OutputPipe::Native>(read_raw));
+    const Handle write_end(write_raw);
+    // Only the write end goes to the program; the launcher's end stays its own.
+    if (!::SetHandleInformation(read_raw, HANDLE_FLAG_INHERIT, 0)) return last_error();
+
+    const Handle input = inheritable_copy(STD_INPUT_HANDLE);
+    const Handle error = inheritable_copy(STD_ERROR_HANDLE);
+    std::vector<HANDLE> handed{write_end.get()};
+    if (input.valid()) handed.push_back(input.get());
+    if (error.valid()) handed.push_back(error.get());
+
+    // Exactly these handles are inherited, whatever else the launcher holds as inheritable.
+    AttributeList attributes;
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    attributes.storage.resize(size);
+    if (!::InitializeProcThreadAttributeList(attributes.get(), 1, 0, &size)) {
+        attributes.storage.clear();
+        return last_error();
+    }
+    if (!::UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed.data(),
+                                     handed.size() * sizeof(HANDLE), nullptr, nullptr)) {
+        return last_error();
+    }
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input.get();
+    startup.StartupInfo.hStdOutput = write_end.get();
+    startup.StartupInfo.hStdError = error.get();
+    startup.lpAttributeList = attributes.get();
+    // No arguments: the command line is the quoted program path alone.
+    std::wstring line = windows::quote_argument(program.wstring());
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                          &started)) {
+        return last_error();
+    }
+    const Handle thread(started.hThread);
+    ChildProcess child(static_cast<ProcessId>(started.dwProcessId), std::move(read_end));
+    child.native_ = reinterpret_cast<std::intptr_t>(started.hProcess);
+    child.ended_ = false;
+    return child;
+}
+
+bool is_same_or_descendant(ProcessId candidate, ProcessId root) {
+    if (candidate == root) return true;
+    const Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.valid()) return false;
+    std::unordered_map<ProcessId, ProcessId> parent_of;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        parent_of[entry.th32ProcessID] = entry.th32ParentProcessID;
+    }
+    // A parent id outlives its process and may be reused: a link counts only when the parent
+    // was created before its child.
+    ULONGLONG child_created = creation_time(candidate);
+    for (int depth = 0; depth < 4096 && child_created != 0; ++depth) {
+        const auto link = parent_of.find(candidate);
+        if (link == parent_of.end() || link->second == 0 || link->second == candidate) return false;
+        const ULONGLONG parent_created = creation_time(link->second);
+        if (parent_created == 0 || parent_created > child_created) return false;
+        if (link->second == root) return true;
+        candidate = link->second;
+        child_created = parent_created;
+    }
+    return false;
+}
+
+ProcessId current_process_id() { return static_cast<ProcessId>(::GetCurrentProcessId()); }
+
+}  // namespace quill::platform

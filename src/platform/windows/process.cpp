@@ -1,0 +1,70 @@
+#include "platform/process.hpp"
+
+#include <windows.h>
+
+#include "common/utf8_path.hpp"
+#include "platform/os_error.hpp"
+#include "platform/windows/command_line.hpp"
+#include "platform/windows/handle.hpp"
+#include "platform/windows/wide.hpp"
+
+namespace quill::platform {
+namespace {
+
+using windows::Handle;
+
+// Starts `application` with the whole `line` as its command line, without a console window and
+// without handing it any handle, and lets it run on its own.
+IoResult<void> start_detached(const std::wstring& application, std::wstring line) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                          &startup, &started)) {
+        return std::unexpected(os_error(last_os_error_code()));
+    }
+    Handle process(started.hProcess);
+    Handle thread(started.hThread);
+    return {};
+}
+
+// A program of the system's own folders, by its full path, so that a file of the same name
+// beside the launcher is never the one started.
+std::wstring system_program(bool windows_folder, std::wstring_view name) {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = windows_folder ? ::GetWindowsDirectoryW(folder, MAX_PATH) : ::GetSystemDirectoryW(folder, MAX_PATH);
+    std::wstring path(folder, length <= MAX_PATH ? length : 0);
+    if (!path.empty() && path.back() != L'\\') path += L'\\';
+    return path + std::wstring(name);
+}
+
+}  // namespace
+
+IoResult<void> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
+    std::vector<std::wstring> wide_args;
+    for (const auto& a : args) wide_args.push_back(windows::to_wide(a));
+    return start_detached(program.wstring(), windows::command_line(program.wstring(), wide_args));
+}
+
+void open_link(const std::string& link) {
+    (void)start_detached(system_program(false, L"cmd.exe"), L"cmd /C start " + windows::cmd_start_link(windows::to_wide(link)));
+}
+
+void open_folder(const std::string& path) {
+    (void)start_detached(system_program(true, L"explorer.exe"), L"explorer " + windows::quote_argument(windows::to_wide(path)));
+}
+
+IoResult<std::filesystem::path> current_executable() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return std::unexpected(os_error(last_os_error_code()));
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return std::filesystem::path(buffer);
+        }
+        buffer.resize(buffer.size() * 2);  // cut short: try again with more room
+    }
+}
+
+}  // namespace quill::platform
