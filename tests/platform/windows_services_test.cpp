@@ -303,17 +303,16 @@ TEST(WindowsSingleInstance, ASecondStartHandsItsArgumentsToTheFirst) {
     EXPECT_NE(third->lock, nullptr);
 }
 
-TEST(WindowsAutostart, RunEntryOfTheCurrentUser) {
+// The scheduler is Wine's own here: it keeps, finds and deletes the task by name, but it reads
+// neither triggers nor actions back and never elevates, so what the task does at sign-in is
+// checked only in its definition's text (WindowsAutostartTask).
+TEST(WindowsAutostart, SignInTaskOfTheCurrentUser) {
     ASSERT_TRUE(disable_autostart());
     EXPECT_EQ(autostart_is_enabled(), false);
-    ASSERT_TRUE(enable_autostart(fs::path(L"C:\\Program Files\\Quill\\QuillstoneLauncher.exe")));
+    const fs::path program(L"C:\\Program Files\\Quill & Co\\QuillstoneLauncher.exe");
+    ASSERT_TRUE(enable_autostart(program));
     EXPECT_EQ(autostart_is_enabled(), true);
-    wchar_t value[512];
-    DWORD size = sizeof value;
-    ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", L"QuillstoneLauncher",
-                             RRF_RT_REG_SZ, nullptr, value, &size),
-              ERROR_SUCCESS);
-    EXPECT_STREQ(value, L"\"C:\\Program Files\\Quill\\QuillstoneLauncher.exe\"");
+    ASSERT_TRUE(enable_autostart(program));  // switching on again replaces the task
     ASSERT_TRUE(disable_autostart());
     EXPECT_EQ(autostart_is_enabled(), false);
     EXPECT_TRUE(disable_autostart());  // switching off twice is no failure

@@ -10,6 +10,7 @@
 
 #include "platform/disk.hpp"
 #include "platform/os_error.hpp"
+#include "platform/windows/autostart_task.hpp"
 #include "platform/windows/command_line.hpp"
 #include "platform/windows/registry_text.hpp"
 #include "platform/windows/wide.hpp"
@@ -182,6 +183,20 @@ TEST(WindowsDisk, VolumeNameRule) {
     EXPECT_EQ(drive_volume_name("games\\x"), "");
     EXPECT_EQ(drive_volume_name("\\\\server\\share\\x"), "");
     EXPECT_EQ(drive_volume_name("C"), "");
+}
+
+// A program path is XML text in the task's definition: every markup character is escaped, so a
+// folder named with them still names the program and adds nothing to the definition.
+TEST(WindowsAutostartTask, DefinitionNamesTheProgramAndTheUser) {
+    EXPECT_EQ(xml_escaped(L"C:\\A&B <x> \"q\" 'y'\\Л.exe"), L"C:\\A&amp;B &lt;x&gt; &quot;q&quot; &apos;y&apos;\\Л.exe");
+    const std::wstring xml = autostart_task_xml(L"S-1-5-21-7", L"C:\\Games & Co\\</Command><Arguments>x</Arguments>.exe");
+    EXPECT_NE(xml.find(L"<Command>C:\\Games &amp; Co\\&lt;/Command&gt;&lt;Arguments&gt;x&lt;/Arguments&gt;.exe</Command>"),
+              std::wstring::npos);
+    EXPECT_EQ(xml.find(L"<Arguments>"), std::wstring::npos);
+    EXPECT_NE(xml.find(L"<LogonTrigger><Enabled>true</Enabled><UserId>S-1-5-21-7</UserId>"), std::wstring::npos);
+    EXPECT_NE(xml.find(L"<RunLevel>HighestAvailable</RunLevel>"), std::wstring::npos);
+    EXPECT_NE(xml.find(L"<ExecutionTimeLimit>PT0S</ExecutionTimeLimit>"), std::wstring::npos);
+    EXPECT_EQ(autostart_task_name(L"S-1-5-21-7"), L"QuillstoneLauncher S-1-5-21-7");
 }
 
 }  // namespace

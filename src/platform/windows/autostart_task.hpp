@@ -1,0 +1,26 @@
+#pragma once
+// The scheduled task that starts the launcher when its user signs in. The launcher's manifest asks
+// for administrator rights, and Windows never starts such a program from the Run key at sign-in;
+// a task with the highest run level of the user does start it, without a prompt.
+
+#include <string>
+#include <string_view>
+
+#include "common/io_error.hpp"
+
+namespace quill::platform::windows {
+
+// The SID of the user this process runs for, as text ("S-1-5-21-...").
+IoResult<std::wstring> current_user_sid();
+
+// The task's name in the scheduler's root folder: one task per user, named by the user's SID.
+std::wstring autostart_task_name(std::wstring_view user_sid);
+
+// The task's definition: at the sign-in of `user_sid`, `program` without arguments, elevated,
+// never stopped for running long or on batteries, and not started twice.
+std::wstring autostart_task_xml(std::wstring_view user_sid, std::wstring_view program);
+
+// `text` as XML character data or attribute value.
+std::wstring xml_escaped(std::wstring_view text);
+
+}  // namespace quill::platform::windows
