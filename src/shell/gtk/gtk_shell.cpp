@@ -1,7 +1,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 
 #include "shell/autostart_replies.hpp"
-#include "shell/gtk/bridge_script.hpp"
+#include "shell/bridge_script.hpp"
 #include "shell/gtk/main_thread.hpp"
 
 namespace quill::shell::gtk {

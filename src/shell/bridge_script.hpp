@@ -1,15 +1,18 @@
 #pragma once
 // The page's side of the bridge, injected before any script of the page runs. It is the only
-// thing the page sees of the native side: window.__quillstone.invoke and .listen.
+// thing the page sees of the native side: window.__quillstone.invoke and .listen. One script for
+// every shell: messages leave through the host's channel (WebKit's message handler on Linux,
+// WebView2's chrome.webview on Windows), always as JSON text.
 
-namespace quill::shell::gtk {
+namespace quill::shell {
 
 inline constexpr const char* kBridgeScript = R"JS((() => {
   if (window.__quillstone) return;
   const pending = new Map();
   const listeners = new Map();
   let nextId = 1;
-  const post = (message) => window.webkit.messageHandlers.quillstone.postMessage(JSON.stringify(message));
+  const channel = window.chrome?.webview ?? window.webkit?.messageHandlers?.quillstone;
+  const post = (message) => channel.postMessage(JSON.stringify(message));
   Object.defineProperty(window, '__quillstone_native', {
     value: Object.freeze({
       resolve(id, ok, value) {
@@ -52,4 +55,4 @@ inline constexpr const char* kBridgeScript = R"JS((() => {
   post({ kind: 'ready' });
 })();)JS";
 
-}  // namespace quill::shell::gtk
+}  // namespace quill::shell
