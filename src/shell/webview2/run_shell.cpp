@@ -1,16 +1,108 @@
-// The Windows shell until the web view window exists: the application context is built in full
-// (main.cpp), then the player is told that the window is not available yet.
+// The Windows shell's start: one instance per user, the WebView2 runtime found (or the player told
+// that it is needed), the user data folder, then the window until it closes.
 
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
+#include <filesystem>
+#include <iostream>
+
+#include "platform/single_instance.hpp"
+#include "platform/windows/wide.hpp"
 #include "shell/run_shell.hpp"
+#include "shell/webview2/runtime_location.hpp"
+#include "shell/webview2/webview2_shell.hpp"
 
 namespace quill::shell {
+namespace {
 
-int run_shell(const ShellContext& /*context*/, const std::vector<std::string>& /*args*/) {
-    MessageBoxW(nullptr, L"Окно лаунчера в этой сборке для Windows пока недоступно.", L"QuillstoneLauncher",
-                MB_OK | MB_ICONINFORMATION);
-    return 1;
+constexpr const wchar_t* kTitle = L"QuillstoneLauncher";
+
+int runtime_missing() {
+    MessageBoxW(nullptr,
+                L"Для работы лаунчера нужна среда выполнения Microsoft Edge WebView2.\n\n"
+                L"Установите WebView2 Runtime с сайта Microsoft и запустите лаунчер снова.",
+                kTitle, MB_OK | MB_ICONERROR);
+    return 2;
+}
+
+// The web view's data (cache, storage) in the user's local application data: per user, writable
+// without elevation, not roamed. Not beside the executable: under Program Files that folder would be
+// written with administrator rights and shared by every user of the machine.
+std::optional<std::wstring> user_data_folder(const std::string& identifier) {
+    PWSTR local = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local))) return std::nullopt;
+    std::filesystem::path folder(local);
+    CoTaskMemFree(local);
+    folder /= platform::windows::to_wide(identifier);
+    folder /= L"WebView2";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return std::nullopt;
+    return folder.wstring();
+}
+
+class ComApartment {
+public:
+    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    ~ComApartment() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+    bool ok() const { return SUCCEEDED(result_); }
+
+private:
+    HRESULT result_;
+};
+
+void show_error(const std::wstring& text) { MessageBoxW(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONERROR); }
+
+}  // namespace
+
+int run_shell(const ShellContext& context, const std::vector<std::string>& args) {
+    // One instance per user: a later start hands its arguments over and ends; the running one
+    // ignores them and leaves its window as it is.
+    auto folder = platform::instance_folder(context.identifier);
+    if (!folder) {
+        std::cerr << "QuillstoneLauncher: cannot check for a running instance: " << folder.error().message << '\n';
+        return 1;
+    }
+    auto claim = platform::claim_single_instance(*folder, args, [](std::vector<std::string>) {});
+    if (!claim) {
+        std::cerr << "QuillstoneLauncher: cannot check for a running instance: " << claim.error().message << '\n';
+        return 1;
+    }
+    if (!claim->lock) return 0;
+
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const ComApartment apartment;  // the web view wants a single-threaded apartment with a message loop
+    if (!apartment.ok()) {
+        show_error(L"Не удалось подготовить COM для окна лаунчера.");
+        return 1;
+    }
+    const auto runtime = webview2::locate_runtime(webview2::SystemRegistryView(), webview2::process_architecture());
+    if (!runtime) return runtime_missing();
+    const auto data = user_data_folder(context.identifier);
+    if (!data) {
+        show_error(L"Не удалось создать папку данных окна лаунчера в локальной папке приложений пользователя.");
+        return 1;
+    }
+
+    webview2::WebView2Shell shell(context);
+    if (const auto failed = shell.open(*runtime, *data)) {
+        std::cerr << "QuillstoneLauncher: " << platform::windows::from_wide(*failed) << '\n';
+        return runtime_missing();  // the runtime's library is there but cannot be used
+    }
+    const int code = shell.run();
+    if (shell.tasks_running()) {
+        // A command still blocks (a download, a running game): the window is gone, so is the process.
+        std::cout.flush();
+        std::cerr.flush();
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace quill::shell
