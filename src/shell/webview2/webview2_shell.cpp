@@ -256,12 +256,12 @@ bool WebView2Shell::request_exit(int code) {
 
 LRESULT CALLBACK WebView2Shell::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        auto* shell = static_cast<WebView2Shell*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        shell->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shell));
     }
     auto* shell = reinterpret_cast<WebView2Shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (shell == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-    if (shell->window_ == nullptr) shell->window_ = window;
+    if (shell == nullptr || shell->window_ == nullptr) return DefWindowProcW(window, message, wparam, lparam);
     return shell->handle(message, wparam, lparam);
 }
 
@@ -310,6 +310,7 @@ LRESULT WebView2Shell::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         if (controller_) controller_.get()->lpVtbl->Close(controller_.get());
         controller_ = {};
         view_ = {};
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         window_ = nullptr;
         PostQuitMessage(exit_code_);
         return 0;
