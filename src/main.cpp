@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_io.hpp"
 #include "platform/thread.hpp"
 #include "shell/run_shell.hpp"
 #include "shell/shell_context.hpp"
@@ -19,7 +20,7 @@ constexpr std::size_t kContextThreadStack = 8u * 1024u * 1024u;
 
 int main(int argc, char** argv) {
     using namespace quill;
-    const std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> args = platform::program_arguments(argc, argv);
     // Started as the new version of a launcher that is replacing itself: take over its path first.
     util::finish_update_if_asked(args);
 

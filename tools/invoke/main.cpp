@@ -11,11 +11,15 @@
 #include <string>
 
 #include "commands/dispatcher.hpp"
+#include "platform/program_io.hpp"
 
 using namespace quill;
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
+    // The JSON result and the event lines are exact bytes; the arguments are UTF-8 on every system.
+    platform::use_binary_standard_output();
+    const auto arguments = platform::program_arguments(argc, argv);
+    if (arguments.size() < 2 || arguments.size() > 3) {
         std::cerr << "usage: launcher-invoke COMMAND ['{json args}']\n";
         return 2;
     }
@@ -40,8 +44,8 @@ int main(int argc, char** argv) {
 
     std::promise<commands::CommandReply> done;
     auto result = done.get_future();
-    const std::string name = argv[1];
-    const std::string args = argc == 3 ? argv[2] : "";
+    const std::string& name = arguments[1];
+    const std::string args = arguments.size() == 3 ? arguments[2] : "";
     {
         commands::Dispatcher dispatcher(context);
         if (!dispatcher.dispatch(name, args, [&done](commands::CommandReply reply) { done.set_value(std::move(reply)); })) {

@@ -1,0 +1,45 @@
+// The interface as the executable carries it: every file of the built interface comes out of the
+// embedded table byte for byte through the program's own Brotli decoder, and the table holds no
+// other file. In the Windows build this is the decoder compiled from Brotli's sources.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "common/utf8_path.hpp"
+#include "shell/embedded_content.hpp"
+
+namespace {
+
+using namespace quill;
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(EmbeddedInterface, EveryBuiltFileDecodesByteForByte) {
+    const std::filesystem::path dist = path_from_utf8(QUILL_UI_DIST);
+    std::set<std::string> built;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dist)) {
+        if (entry.is_regular_file()) built.insert("/" + utf8_of(entry.path().lexically_relative(dist).generic_u8string()));
+    }
+    ASSERT_TRUE(built.contains("/index.html")) << QUILL_UI_DIST << " holds no built interface";
+
+    std::set<std::string> embedded;
+    for (const shell::EmbeddedEntry& entry : shell::embedded_entries()) {
+        embedded.insert(std::string(entry.path));
+        const auto decoded = shell::decompress(entry);
+        ASSERT_TRUE(decoded) << entry.path;
+        const std::string original = file_bytes(dist / path_from_utf8(entry.path.substr(1)));
+        ASSERT_EQ(decoded->size(), original.size()) << entry.path;
+        EXPECT_TRUE(*decoded == original) << entry.path << " differs from the built file";
+    }
+    EXPECT_EQ(embedded, built);
+}
+
+}  // namespace
