@@ -40,13 +40,24 @@ if(NOT CMAKE_CROSSCOMPILING)
   target_link_libraries(seal-config PRIVATE quill_base)
 endif()  # cross builds run the host sub-build's (cmake/HostTools.cmake)
 
+# The Windows build's hidden texts that differ (hidden.windows.json: the named pipe, the .exe
+# starter) replace those of hidden.json.
+set(quill_hidden_system "")
+set(quill_hidden_system_file "")
+if(WIN32)
+  set(quill_hidden_system windows)
+  if(EXISTS "${QUILL_SETTINGS_DIR}/hidden.windows.json")
+    set(quill_hidden_system_file "${QUILL_SETTINGS_DIR}/hidden.windows.json")
+  endif()
+endif()
 add_custom_command(
   OUTPUT "${QUILL_GENERATED_DIR}/sealed_documents.cpp" "${QUILL_GENERATED_DIR}/quill_build_settings.hpp"
          "${QUILL_GENERATED_DIR}/quill_hidden_texts.hpp"
   COMMAND seal-config "${QUILL_SETTINGS_DIR}" "${QUILL_SERVER_PUBLIC_KEY}" "${QUILL_UPDATE_SIGNING_PUBLIC_KEY}"
-          "${QUILL_GENERATED_DIR}"
+          "${QUILL_GENERATED_DIR}" ${quill_hidden_system}
   DEPENDS seal-config "${QUILL_SETTINGS_DIR}/app.json" "${QUILL_SETTINGS_DIR}/protocol.json"
-          "${QUILL_SETTINGS_DIR}/build.json" "${QUILL_SETTINGS_DIR}/hidden.json" "${QUILL_SERVER_PUBLIC_KEY}" "${QUILL_UPDATE_SIGNING_PUBLIC_KEY}"
+          "${QUILL_SETTINGS_DIR}/build.json" "${QUILL_SETTINGS_DIR}/hidden.json" ${quill_hidden_system_file}
+          "${QUILL_SERVER_PUBLIC_KEY}" "${QUILL_UPDATE_SIGNING_PUBLIC_KEY}"
   COMMENT "Sealing the configuration documents"
   VERBATIM)
 
@@ -57,5 +68,7 @@ add_custom_target(quill_build_settings DEPENDS "${QUILL_GENERATED_DIR}/quill_bui
                   "${QUILL_GENERATED_DIR}/quill_hidden_texts.hpp")
 add_dependencies(quill_sealed quill_build_settings)
 
-# The core depends on the generated header and the sealed documents.
+# The core depends on the generated header and the sealed documents; the launch reveals the
+# hidden launch texts itself.
 target_link_libraries(quill_core PUBLIC quill_sealed)
+target_link_libraries(quill_startup PUBLIC quill_sealed)

@@ -1,6 +1,7 @@
 #include "status_server.hpp"
 
 #include <iostream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -76,6 +77,11 @@ std::vector<std::uint8_t> status_answer(const StatusServerSetup& setup) {
     return packet;
 }
 
+void wake_listener(std::uint16_t port) {
+    const auto addresses = platform::resolve("127.0.0.1", port);
+    if (addresses && !addresses->empty()) (void)platform::connect_to(addresses->front(), 1000);
+}
+
 }  // namespace
 
 std::optional<Misbehaviour> misbehaviour_named(std::string_view name) {
@@ -120,8 +126,14 @@ void GameStatusServer::wait() {
 
 void GameStatusServer::stop() {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
-    for (auto& listener : listeners_) listener.shutdown_both();
+    const bool first = !std::exchange(stopping_, true);
+    auto port = ports_.begin();
+    for (auto& listener : listeners_) {
+        listener.shutdown_both();
+        // Winsock does not end a waiting accept when its listener is shut down; a connection of
+        // our own does, and the loop then sees that it is stopping. (Refused at once elsewhere.)
+        if (first && port != ports_.end()) wake_listener(*port++);
+    }
     for (auto& connection : connections_) {
         if (!connection.done) connection.socket.shutdown_both();
     }

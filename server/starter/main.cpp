@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -26,12 +27,12 @@
 #include <thread>
 #include <vector>
 
-#include "config/embedded.hpp"
 #include "launch_check.hpp"
 #include "platform/files.hpp"
 #include "platform/handoff_channel.hpp"
 #include "platform/process.hpp"
-#include "quill_hidden_texts.hpp"
+#include "platform/program_io.hpp"
+#include "startup/launch_texts.hpp"
 
 using namespace quill;
 
@@ -71,22 +72,11 @@ std::optional<std::filesystem::path> record_path() {
     return self->parent_path() / "last-launch.json";
 }
 
-struct Revealed {
-    std::string channel;
-    startup::LaunchMemberNames names;
-};
-
-std::optional<Revealed> revealed_texts() {
-    namespace hidden = config::sealed::hidden;
-    auto channel = config::reveal_text(hidden::handoff_channel_path());
-    auto output = config::reveal_text(hidden::launch_output_member());
-    auto settings = config::reveal_text(hidden::launch_settings_member());
-    auto profile = config::reveal_text(hidden::launch_profile_member());
-    auto server = config::reveal_text(hidden::launch_server_member());
-    auto session = config::reveal_text(hidden::launch_session_member());
-    if (!channel || !output || !settings || !profile || !server || !session) return std::nullopt;
-    return Revealed{environment("QUILL_STARTER_CHANNEL").value_or(*channel),
-                    {*output, *settings, *profile, *server, *session}};
+// The build's launch texts, the channel overridden for tests.
+std::expected<startup::LaunchTexts, std::string> revealed_texts() {
+    auto texts = startup::reveal_launch_texts();
+    if (texts) texts->channel_path = environment("QUILL_STARTER_CHANNEL").value_or(texts->channel_path);
+    return texts;
 }
 
 std::optional<std::string> read_payload(platform::HandoffConnection& connection) {
@@ -114,17 +104,19 @@ void play(double seconds) {
 }  // namespace
 
 int main() {
+    // The game lines go out as written (Windows would turn each "\n" into "\r\n").
+    platform::use_binary_standard_output();
     const auto seconds = game_seconds();
     if (!seconds) return fail(2, "QUILL_STARTER_SECONDS takes a number of seconds from 0 to 86400");
     const auto record = record_path();
     if (!record) return fail(2, "no place for the record: set QUILL_STARTER_RECORD");
     const auto texts = revealed_texts();
-    if (!texts) return fail(2, "the build's launch texts are not available");
+    if (!texts) return fail(2, texts.error());
 
     std::string document;
     {
-        auto listener = platform::serve_handoff_channel(texts->channel);
-        if (!listener) return fail(1, "cannot serve " + texts->channel + ": " + listener.error().message);
+        auto listener = platform::serve_handoff_channel(texts->channel_path);
+        if (!listener) return fail(1, "cannot serve " + texts->channel_path + ": " + listener.error().message);
         auto connection = listener->accept(kWaitForLauncher);
         if (!connection) return fail(1, connection.error().message);
         const auto payload = read_payload(*connection);
@@ -133,7 +125,7 @@ int main() {
         if (!decoded) return fail(3, "the payload is not base64 text");
         document = *decoded;
     }  // one launch per run: the channel goes now
-    if (auto problem = server::launch_document_problem(document, texts->names)) return fail(3, *problem);
+    if (auto problem = server::launch_document_problem(document, texts->members)) return fail(3, *problem);
     const auto written = platform::replace_file_atomically(
         *record, std::span(reinterpret_cast<const std::uint8_t*>(document.data()), document.size()));
     if (!written) return fail(1, "cannot write " + record->string() + ": " + written.error().message);

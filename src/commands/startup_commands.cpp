@@ -2,39 +2,15 @@
 #include <thread>
 
 #include "commands/bodies.hpp"
-#include "config/embedded.hpp"
 #include "packet/impl/launcher.hpp"
-#include "quill_hidden_texts.hpp"
+#include "startup/launch_texts.hpp"
 #include "startup/start_game.hpp"
 
 namespace quill::commands {
-namespace {
-
-// The build's hidden launch texts, deciphered for this call only.
-std::expected<startup::LaunchTexts, std::string> launch_texts() {
-    namespace hidden = config::sealed::hidden;
-    auto output = config::reveal_text(hidden::launch_output_member());
-    auto settings = config::reveal_text(hidden::launch_settings_member());
-    auto profile = config::reveal_text(hidden::launch_profile_member());
-    auto server = config::reveal_text(hidden::launch_server_member());
-    auto session = config::reveal_text(hidden::launch_session_member());
-    auto channel = config::reveal_text(hidden::handoff_channel_path());
-    auto starter = config::reveal_text(hidden::starter_relative_path());
-    if (!output || !settings || !profile || !server || !session || !channel || !starter) {
-        return std::unexpected(std::string("Game not started: the launch settings are not available in this build"));
-    }
-    return startup::LaunchTexts{
-        .members = {*output, *settings, *profile, *server, *session},
-        .channel_path = *channel,
-        .starter_relative_path = *starter,
-    };
-}
-
-}  // namespace
 
 CommandReply start_game(const CommandContext& context, packet::Output output, config::Settings settings,
                         PlayerProfileArg profile, std::string selectedServerAndPort) {
-    auto texts = launch_texts();
+    auto texts = startup::reveal_launch_texts();
     if (!texts) return std::unexpected(texts.error());
     const std::string event = "debug_" + output.id;
     if (!is_valid_event_name(event)) std::cerr << ("No game events: `" + event + "` is not an event name\n") << std::flush;

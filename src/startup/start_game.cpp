@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/utf8_path.hpp"
 #include "platform/files.hpp"
 #include "startup/launch_payload.hpp"
 #include "startup/output_relay.hpp"
@@ -70,7 +71,8 @@ std::filesystem::path starter_path(const LaunchRequest& request, std::string_vie
     path += request.output.java_dir;
     path += separator;
     path += starter_relative_path;
-    return std::filesystem::path(path);
+    // UTF-8 throughout: a narrow path would go through the ANSI code page on Windows.
+    return path_from_utf8(path);
 }
 
 std::expected<bool, std::string> start_game(const LaunchRequest& request, const LaunchTexts& texts,

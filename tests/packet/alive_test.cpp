@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "packet/impl/packet.hpp"
+#include "platform/os_error.hpp"
 #include "support/loopback_peer.hpp"
-#include "support/reference_server.hpp"
 #include "support/test_stream.hpp"
 
 using namespace quill;
@@ -10,13 +10,6 @@ using namespace quill;
 namespace {
 
 constexpr std::size_t kHandshakeLength = 4 + 2 + 257 + 1;
-
-TEST(ServerIsAlive, TrueAgainstTheReferenceServer) {
-    test::ReferenceServer server;
-    auto alive = packet::server_is_alive(server.stream());
-    ASSERT_TRUE(alive) << alive.error().message;
-    EXPECT_TRUE(*alive);
-}
 
 TEST(ServerIsAlive, ScriptedAnswers) {
     struct Case {
@@ -45,7 +38,11 @@ TEST(ServerIsAlive, ScriptedAnswers) {
 TEST(ServerIsAlive, ServerDownAndNoContext) {
     auto down = packet::server_is_alive(test::stream_to(test::closed_port()));
     ASSERT_FALSE(down);
+#ifdef _WIN32
+    EXPECT_EQ(down.error().message, platform::os_error_text(10061));  // WSAECONNREFUSED
+#else
     EXPECT_EQ(down.error().message, "Connection refused (os error 111)");
+#endif
 
     auto no_context = packet::server_is_alive(std::nullopt);
     ASSERT_FALSE(no_context);

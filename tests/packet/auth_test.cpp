@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 
 #include "packet/impl/auth.hpp"
+#include "crypto/rsa.hpp"
+#include "crypto/test_rsa_key.hpp"
 #include "packet/impl/auth_reply.hpp"
-#include "server_key.hpp"
 #include "support/byte_script.hpp"
 #include "support/loopback_peer.hpp"
 #include "support/test_stream.hpp"
@@ -32,10 +34,14 @@ WireBytes profile_reply(std::string_view token = "tok-A", std::string_view refre
 
 const packet::PlayerProfile kProfile{"Игрок", "00112233-4455-6677-8899-aabbccddeeff", true, "ref-B", "tok-A"};
 
-const server::ServerKey& dev_key() {
-    static const server::ServerKey key = server::ServerKey::load_pem(QUILL_DEV_PRIVATE_KEY).value();
-    return key;
+// A 2048-bit pair the system's library makes for the run, so the test can open the sealed password.
+const crypto_test::TestRsaKey& test_key() {
+    static const std::unique_ptr<crypto_test::TestRsaKey> key = crypto_test::TestRsaKey::generate(2048);
+    if (!key) throw std::runtime_error("no test key pair");
+    return *key;
 }
+
+crypto::RsaPublicKey public_key() { return crypto::parse_rsa_public_key_der(test_key().public_der()).value(); }
 
 // The profile itself, or exactly the expected failure text.
 void expect_outcome(const IoResult<packet::PlayerProfile>& actual, const IoResult<packet::PlayerProfile>& expected) {
@@ -116,7 +122,7 @@ TEST(Authorize, ScriptedServer) {
         SCOPED_TRACE(c.name);
         const std::size_t credentials = c.login_on_wire.size() + 2 + 256;
         LoopbackPeer peer({{kHandshakeLength, c.first_answer}, {credentials, c.second_answer}});
-        auto profile = packet::try_authorize(stream_to(peer.port(), dev_key().public_key()), c.login, c.password);
+        auto profile = packet::try_authorize(stream_to(peer.port(), public_key()), c.login, c.password);
         expect_outcome(profile, c.expected);
         const WireBytes sent = peer.received();
         ASSERT_GE(sent.size(), kHandshakeLength);
@@ -131,8 +137,8 @@ TEST(Authorize, ScriptedServer) {
         const auto sealed = after.begin() + static_cast<std::ptrdiff_t>(c.login_on_wire.size());
         EXPECT_EQ(sealed[0], 0x80);  // 256 as a VarInt
         EXPECT_EQ(sealed[1], 0x02);
-        auto opened = dev_key().decrypt(std::span(&sealed[2], 256));
-        ASSERT_TRUE(opened) << opened.error();
+        auto opened = test_key().decrypt_pkcs1(std::span(&sealed[2], 256));
+        ASSERT_TRUE(opened);
         EXPECT_EQ(std::string(opened->begin(), opened->end()), c.password);
     }
 }
@@ -140,7 +146,7 @@ TEST(Authorize, ScriptedServer) {
 TEST(Authorize, PasswordTooLongForTheKeyStopsAfterTheLogin) {
     const std::string password(246, 'x');
     LoopbackPeer peer({{kHandshakeLength, {0x01, 0x01}}, {prefixed("alice").size() + 1, {}}});
-    auto profile = packet::try_authorize(stream_to(peer.port(), dev_key().public_key()), "alice", password);
+    auto profile = packet::try_authorize(stream_to(peer.port(), public_key()), "alice", password);
     ASSERT_FALSE(profile);
     EXPECT_EQ(profile.error().message, "Password too long: at most 245 bytes can be sent");
     const WireBytes sent = peer.received();

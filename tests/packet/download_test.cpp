@@ -7,9 +7,12 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <sstream>
 
+#include "common/utf8_path.hpp"
 #include "packet/impl/download.hpp"
+#include "platform/child_process.hpp"
 #include "sample_output.hpp"
 #include "scripted_server.hpp"
 #include "support/loopback_peer.hpp"
@@ -30,18 +33,19 @@ std::string name_of(const std::string& inside) { return "../output/" + kId + "/"
 // A fresh folder holding the game folder "game", removed with the object.
 class Folder {
 public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "quill-download-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
+    Folder()
+        : root_(fs::temp_directory_path() / ("quill-download-" + std::to_string(platform::current_process_id()) + "-" +
+                                             std::to_string(std::random_device{}()))) {
         fs::create_directories(game());
     }
     ~Folder() {
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
     fs::path root() const { return root_; }
-    fs::path game() const { return root_ / "game"; }
+    fs::path game() const { return root() / "game"; }
     void write(const std::string& inside, const std::string& contents) const {
         fs::create_directories((game() / inside).parent_path());
         std::ofstream(game() / inside, std::ios::binary) << contents;
@@ -55,8 +59,8 @@ public:
     // Every file left anywhere below the root that is not a finished file: a temporary one.
     std::vector<std::string> temporary_files() const {
         std::vector<std::string> found;
-        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            if (entry.path().extension() == ".part") found.push_back(entry.path().string());
+        for (const auto& entry : fs::recursive_directory_iterator(root())) {
+            if (entry.path().extension() == ".part") found.push_back(utf8_of(entry.path()));
         }
         return found;
     }
@@ -93,7 +97,7 @@ packet::Output sample_output() { return decode_json<packet::Output>(sample_outpu
 
 config::Settings settings_for(const Folder& folder, std::int32_t range_kb = 0) {
     config::Settings settings;
-    settings.game_dir = folder.game().string();
+    settings.game_dir = utf8_of(folder.game());
     settings.network.range_kb = range_kb;
     return settings;
 }
@@ -143,7 +147,9 @@ void expect_last_event_final(const Events& events, std::uint64_t requested_total
     // A tick after the last byte but before the end is seen may already report 100; none goes back.
     for (std::size_t i = 0; i + 1 < list.size(); ++i) {
         EXPECT_LE(list[i]["progress"].get<int>(), 100) << list[i].dump();
-        if (i > 0) EXPECT_GE(list[i]["progress"].get<int>(), list[i - 1]["progress"].get<int>()) << list[i].dump();
+        if (i > 0) {
+            EXPECT_GE(list[i]["progress"].get<int>(), list[i - 1]["progress"].get<int>()) << list[i].dump();
+        }
     }
 }
 

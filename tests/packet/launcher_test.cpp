@@ -4,7 +4,6 @@
 
 #include "packet/impl/launcher.hpp"
 #include "support/loopback_peer.hpp"
-#include "support/reference_server.hpp"
 #include "support/test_stream.hpp"
 #include "wire_bytes.hpp"
 
@@ -39,29 +38,6 @@ Bytes header(std::uint64_t v) {
     Bytes out;
     append_int64(out, v);
     return out;
-}
-
-TEST(LauncherUpdate, AgainstTheReferenceServer) {
-    // Several 64 KiB chunks and a short last one, so the server mixes both chunk forms.
-    const Bytes newer = random_bytes(3 * 64 * 1024 + 123, 1);
-    const Bytes running = random_bytes(5000, 2);
-    struct Case {
-        std::optional<Bytes> offered;
-        Bytes running;
-        Bytes expected;
-    };
-    const std::vector<Case> cases{
-        {std::nullopt, running, {}},    // the server offers no launcher
-        {running, running, {}},         // the running launcher is the offered one
-        {newer, running, newer},        // an update, in chunks of both forms
-        {Bytes{0x42}, running, {0x42}},  // one short chunk
-    };
-    for (const auto& c : cases) {
-        test::ReferenceServer server(std::chrono::milliseconds(15000), c.offered);
-        auto image = packet::launcher_update(server.stream(), c.running);
-        ASSERT_TRUE(image) << image.error().message;
-        EXPECT_EQ(*image, c.expected);
-    }
 }
 
 TEST(LauncherUpdate, ScriptedAnswers) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winerror.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -50,9 +54,16 @@ struct Launch {
         request.settings = {tree.root().string(), 2048, debug, {false, 0}};
         request.profile = {"player", "0f0e0d0c-0b0a-0908-0706-050403020100", false, "refresh-secret", "token-secret"};
         request.server = "127.0.0.1:25565";
+#ifdef _WIN32
+        // Named pipes live in their own name space, not in the folder.
+        texts = {{"client", "settings", "profile", "selected_server_and_port", "grant"},
+                 "\\\\.\\pipe\\quill-test-" + std::string(name) + "-" + std::to_string(platform::current_process_id()),
+                 "bin\\quillstone.exe"};
+#else
         texts = {{"client", "settings", "profile", "selected_server_and_port", "grant"},
                  (tree.root() / "channel").string(),
                  "bin/quillstone-run"};
+#endif
         auto seen_here = seen;
         deps.create_session = [seen_here](std::string_view) -> IoResult<std::vector<std::uint8_t>> {
             ++seen_here->sessions;
@@ -75,10 +86,24 @@ struct Launch {
         };
     }
 
+#ifdef _WIN32
+    // Windows starts programs, not scripts: the double program at the starter's place, told by the
+    // environment to behave like the script would.
+    fs::path starter_script(std::string_view body) {
+        const std::string behaviour = body == "exit 0" ? "exit" : body == "sleep 1" ? "sleep" : "talk";
+        behaviour_.emplace("QUILL_STARTER_DOUBLE", behaviour);
+        const fs::path starter = tree.root() / "jre" / "bin" / "quillstone.exe";
+        fs::create_directories(starter.parent_path());
+        fs::copy_file(QUILL_STARTER_DOUBLE, starter, fs::copy_options::overwrite_existing);
+        return starter;
+    }
+    std::optional<test::ScopedEnv> behaviour_;
+#else
     // The starter as a shell script, written the way a download leaves it: without the execute bit.
     fs::path starter_script(std::string_view body) {
         return tree.write("jre/bin/quillstone-run", "#!/bin/sh\n" + std::string(body) + "\n");
     }
+#endif
 
     std::string document() const {
         return startup::build_launch_document(texts.members, request.output, request.settings, request.profile,
@@ -148,7 +173,11 @@ TEST(StartGame, StarterPathJoinedAsWritten) {
     Launch launch("path");
     launch.request.settings.game_dir = "/games/q/";
     launch.request.output.java_dir = "./jre";
+#ifdef _WIN32
+    EXPECT_EQ(startup::starter_path(launch.request, "bin\\quillstone.exe").string(), "/games/q/\\./jre\\bin\\quillstone.exe");
+#else
     EXPECT_EQ(startup::starter_path(launch.request, "bin/quillstone-run").string(), "/games/q//./jre/bin/quillstone-run");
+#endif
 }
 
 TEST(StartGame, NoSessionNoStart) {
@@ -170,7 +199,11 @@ TEST(StartGame, AFailedStartDeliversNothingAndSaysWhyAtOnce) {
     const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
     ASSERT_TRUE(result);
     EXPECT_TRUE(*result);
+#ifdef _WIN32
+    EXPECT_EQ(launch.seen->events, (std::vector<std::string>{platform::os_error_text(ERROR_PATH_NOT_FOUND)}));
+#else
     EXPECT_EQ(launch.seen->events, (std::vector<std::string>{platform::os_error_text(ENOENT)}));
+#endif
     EXPECT_EQ(launch.seen->opens, 0);
     EXPECT_TRUE(launch.seen->sleeps.empty());
     // Let the peer's accept end: it must see a connection carrying nothing.
@@ -212,9 +245,13 @@ TEST(StartGame, WithDebugOffATalkativeGameEndsAndNothingReachesTheInterface) {
     EXPECT_TRUE(*result);
     EXPECT_EQ(peer.received(), (std::vector<std::string>{startup::encode_launch_document(launch.document())}));
     EXPECT_TRUE(launch.seen->events_now().empty());
+#ifdef _WIN32
+    (void)script;  // no execute bit to add
+#else
     struct stat st {};
     ASSERT_EQ(::stat(script.c_str(), &st), 0);
     EXPECT_NE(st.st_mode & S_IXUSR, 0u) << "the owner's execute bit was added";
+#endif
 }
 
 std::vector<std::string> wait_for_events(Seen& seen, std::size_t count) {
@@ -234,11 +271,24 @@ startup::LaunchTexts with_hidden_names(startup::LaunchTexts texts) {
     return texts;
 }
 
+// Whether a channel is still there: here its socket file, on Windows a pipe someone serves.
+bool channel_served(const std::string& path) {
+#ifdef _WIN32
+    return platform::open_handoff_channel(path).has_value();
+#else
+    return fs::exists(path);
+#endif
+}
+
 TEST(StartGame, TheStarterReceivesTheDocumentAndItsLinesAreRelayed) {
     Launch launch("round-trip", true);
     launch.texts = with_hidden_names(launch.texts);
-    fs::create_directories(launch.tree.root() / "jre/bin");
+    fs::create_directories(launch.tree.root() / "jre" / "bin");
+#ifdef _WIN32
+    fs::copy_file(QUILL_STARTER, launch.tree.root() / "jre" / launch.texts.starter_relative_path);
+#else
     fs::create_symlink(QUILL_STARTER, launch.tree.root() / "jre" / launch.texts.starter_relative_path);
+#endif
     const fs::path record = launch.tree.root() / "record.json";
     test::ScopedEnv channel("QUILL_STARTER_CHANNEL", launch.texts.channel_path);
     test::ScopedEnv record_env("QUILL_STARTER_RECORD", record.string());
@@ -253,12 +303,16 @@ TEST(StartGame, TheStarterReceivesTheDocumentAndItsLinesAreRelayed) {
     EXPECT_EQ(wait_for_events(*launch.seen, 3),
               (std::vector<std::string>{"Quillstone starter: launch document received", "",
                                         "Quillstone starter: the game runs for 0.2 s"}));
-    EXPECT_FALSE(fs::exists(launch.texts.channel_path)) << "the starter removes its socket";
+    EXPECT_FALSE(channel_served(launch.texts.channel_path)) << "the starter ends its channel";
 }
 
 TEST(Starter, AGarbagePayloadIsRefusedWithoutACrash) {
     TempTree tree(fs::temp_directory_path(), "starter-garbage");
+#ifdef _WIN32
+    const std::string channel = "\\\\.\\pipe\\quill-test-garbage-" + std::to_string(platform::current_process_id());
+#else
     const std::string channel = (tree.root() / "channel").string();
+#endif
     test::ScopedEnv channel_env("QUILL_STARTER_CHANNEL", channel);
     test::ScopedEnv record_env("QUILL_STARTER_RECORD", (tree.root() / "record.json").string());
     auto starter = platform::start_with_output_pipe(QUILL_STARTER);
@@ -277,7 +331,7 @@ TEST(Starter, AGarbagePayloadIsRefusedWithoutACrash) {
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 3);
     EXPECT_FALSE(fs::exists(tree.root() / "record.json"));
-    EXPECT_FALSE(fs::exists(channel));
+    EXPECT_FALSE(channel_served(channel));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Build-time tool: seals the configuration documents of a build into C++ source.
 //
-//   seal-config SETTINGS_DIR SERVER_KEY_DER UPDATE_SIGNING_KEY_DER OUT_DIR
+//   seal-config SETTINGS_DIR SERVER_KEY_DER UPDATE_SIGNING_KEY_DER OUT_DIR [SYSTEM]
+//
+// With SYSTEM (e.g. "windows"), the members of SETTINGS_DIR/hidden.SYSTEM.json, when that file
+// exists, replace the same members of hidden.json: the texts that differ between systems (the
+// hand-off channel, the starter's path) with the same fixed lengths.
 //
 // Reads app.json, protocol.json, build.json and hidden.json from SETTINGS_DIR, the server's public
 // key and the public key that launcher updates are signed with (both DER SubjectPublicKeyInfo),
@@ -128,7 +132,7 @@ void write_if_changed(const fs::path& path, const std::string& content) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) die("usage: seal-config SETTINGS_DIR SERVER_KEY_DER UPDATE_SIGNING_KEY_DER OUT_DIR");
+    if (argc != 5 && argc != 6) die("usage: seal-config SETTINGS_DIR SERVER_KEY_DER UPDATE_SIGNING_KEY_DER OUT_DIR [SYSTEM]");
     const fs::path settings = argv[1];
     const fs::path key_path = argv[2];
     const fs::path signing_key_path = argv[3];
@@ -166,6 +170,19 @@ int main(int argc, char** argv) {
     for (const auto& [name, value] : hidden_json->items()) {
         const bool known = std::ranges::any_of(kHiddenTexts, [&name](const HiddenText& text) { return text.name == name; });
         if (!known) die("hidden.json: unknown hidden text `" + name + "`");
+    }
+    if (argc == 6) {
+        const std::string file = "hidden." + std::string(argv[5]) + ".json";
+        if (fs::exists(settings / file)) {
+            const auto system_hidden = read_file(settings / file);
+            auto overrides = parse_json_strict(std::string(system_hidden.begin(), system_hidden.end()));
+            if (!overrides) die(file + ": " + overrides.error());
+            if (!overrides->is_object()) die(file + ": expected an object of named texts");
+            for (const auto& [name, value] : overrides->items()) {
+                if (!hidden_json->contains(name)) die(file + ": `" + name + "` replaces no text of hidden.json");
+                (*hidden_json)[name] = value;
+            }
+        }
     }
 
     std::string sealed =

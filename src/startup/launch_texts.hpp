@@ -1,0 +1,14 @@
+#pragma once
+// The build's hidden launch texts (the document's member names, the hand-off channel, the
+// starter's path), deciphered for one launch: the launcher and the starter stand-in both use these.
+
+#include <expected>
+#include <string>
+
+#include "startup/start_game.hpp"
+
+namespace quill::startup {
+
+std::expected<LaunchTexts, std::string> reveal_launch_texts();
+
+}  // namespace quill::startup
