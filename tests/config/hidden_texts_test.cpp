@@ -34,6 +34,26 @@ TEST(HiddenTexts, RevealTheSettingsTheyWereSealedFrom) {
     EXPECT_EQ(config::reveal_text(sealed::registry_value_name())->size(), 11u);
 }
 
+TEST(HiddenTexts, TheLaunchTextsOfThisSystem) {
+    Json hidden = settings_file("hidden.json");
+#ifdef _WIN32
+    // The Windows build's own channel and starter replace the others.
+    const Json windows = settings_file("hidden.windows.json");
+    for (const auto& [name, value] : windows.items()) hidden[name] = value;
+#endif
+    namespace sealed = config::sealed::hidden;
+    const std::pair<const char*, config::SealedDocument> texts[]{
+        {"handoff_channel_path", sealed::handoff_channel_path()},
+        {"starter_relative_path", sealed::starter_relative_path()},
+        {"launch_output_member", sealed::launch_output_member()},
+    };
+    for (const auto& [name, document] : texts) {
+        auto text = config::reveal_text(document);
+        ASSERT_TRUE(text) << text.error();
+        EXPECT_EQ(*text, hidden.at(name).get<std::string>()) << name;
+    }
+}
+
 TEST(HiddenTexts, TheStoreConstantIsTheBuildSetting) {
     const std::string expected = settings_file("build.json").at("store_constant").get<std::string>();
     const auto constant = config::sealed::store_constant();
