@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <future>
-#include <unistd.h>
 #include <thread>
 
 #include "commands/dispatcher.hpp"
 #include "platform/app_data.hpp"
 #include "support/scoped_env.hpp"
+#include "support/temp_folder.hpp"
 
 using namespace quill;
 using namespace quill::commands;
@@ -59,13 +59,16 @@ TEST(SessionStore, ConcurrentWritersAndReaders) {
 
 }  // namespace
 
+// The user's folder from XDG_CONFIG_HOME or HOME is the rule here; Windows takes the roaming
+// application data folder, which no variable moves (platform_windows_tests cover it).
+#ifndef _WIN32
 namespace {
 
 namespace fs = std::filesystem;
 using quill::test::ScopedEnv;
 
 fs::path fresh_folder(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    const fs::path folder = quill::test::unique_temp_path(name);
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -126,3 +129,4 @@ TEST(PersistentValues, WithoutAUsersFolderBothCommandsFail) {
 }
 
 }  // namespace
+#endif

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "manager/persistent_store.hpp"
 #include "manager/store_fixture.hpp"
+#include "support/file_facts.hpp"
 
 using namespace quill;
 using quill::test::read_bytes;
@@ -12,12 +11,6 @@ using quill::test::write_text;
 namespace fs = std::filesystem;
 
 namespace {
-
-unsigned mode_of(const fs::path& path) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    return info.st_mode & 07777;
-}
 
 // Both commands' failure on the same file, and the file unchanged by either.
 void expect_both_fail(const manager::PersistentStore& store, const fs::path& file, const std::string& expected) {
@@ -69,18 +62,19 @@ TEST_F(StoreTest, FirstRunReadsNullAndCreatesNothingThenTheFirstSetCreatesAnOwne
     const std::string text = "{\n  \"k\": 1\n}";
     EXPECT_EQ(plaintext(), text);
     EXPECT_EQ(fs::file_size(store_file()), 12 + text.size() + 16);
-    EXPECT_EQ(mode_of(store_file()), 0600u);
+    if (test::kOwnerOnlyChecked) EXPECT_TRUE(test::owner_only(store_file()));
     EXPECT_EQ(diagnostics_.str(), "");
 }
 
 TEST_F(StoreTest, AnExistingLooserFileBecomesOwnerOnlyOnTheNextSet) {
     const auto s = store();
     ASSERT_TRUE(manager::set_value(s, "k", 1));
-    ASSERT_EQ(::chmod(store_file().c_str(), 0644), 0);
+    ASSERT_TRUE(test::open_to_everybody(store_file()));
+    if (test::kOwnerOnlyChecked) ASSERT_FALSE(test::owner_only(store_file()));
     write_text(store_file().string() + ".tmp", "left over from a crash");
-    ::chmod((store_file().string() + ".tmp").c_str(), 0666);
+    ASSERT_TRUE(test::open_to_everybody(store_file().string() + ".tmp"));
     ASSERT_TRUE(manager::set_value(s, "k", 2));
-    EXPECT_EQ(mode_of(store_file()), 0600u);
+    if (test::kOwnerOnlyChecked) EXPECT_TRUE(test::owner_only(store_file()));
     EXPECT_FALSE(fs::exists(store_file().string() + ".tmp"));
     EXPECT_EQ(manager::get_value(s, "k").value(), Json(2));
 }
@@ -149,10 +143,14 @@ TEST_F(StoreTest, AFileOfAnotherKeyFailsBothCommandsAndIsNeverOverwritten) {
     ASSERT_TRUE(manager::set_value(store(), "k", "value"));
     auto other_constant = store();
     other_constant.key_source.constant[31] ^= 0x01;
+    expect_both_fail(other_constant, store_file(), "fail decrypt Error");
+#ifndef _WIN32
+    // Another machine (the test's identifier file; Windows reads the system's own value).
     auto other_machine = store();
     other_machine.key_source.machine.file = root_ / "other-machine-id";
     write_text(other_machine.key_source.machine.file, "4f6c1e0a9b2d4c7e8f1a2b3c4d5e6f71\n");
-    for (const auto* s : {&other_constant, &other_machine}) expect_both_fail(*s, store_file(), "fail decrypt Error");
+    expect_both_fail(other_machine, store_file(), "fail decrypt Error");
+#endif
     EXPECT_EQ(manager::get_value(store(), "k").value(), Json("value"));
 }
 
@@ -162,7 +160,7 @@ TEST_F(StoreTest, APlaintextThatIsNotAnObjectIsReportedAndReplaced) {
     EXPECT_TRUE(diagnostics_.str().starts_with("fail parse json ")) << diagnostics_.str();
     EXPECT_TRUE(diagnostics_.str().ends_with("\n"));
     EXPECT_EQ(plaintext(), "{}");
-    EXPECT_EQ(mode_of(store_file()), 0600u);
+    if (test::kOwnerOnlyChecked) EXPECT_TRUE(test::owner_only(store_file()));
 
     diagnostics_.str("");
     seal_as_file("[]");
@@ -188,6 +186,8 @@ TEST_F(StoreTest, DecryptedBytesThatAreNotUtf8FailWithTheirOwnTexts) {
     EXPECT_EQ(read_bytes(store_file()), before);
 }
 
+// The machine identifier file's rules; the Windows registry value's are platform_windows_tests'.
+#ifndef _WIN32
 TEST_F(StoreTest, MachineValueFailuresUseTheirPrefixes) {
     ASSERT_TRUE(manager::set_value(store(), "k", 1));
     fs::create_directory(root_ / "a-folder");
@@ -195,8 +195,8 @@ TEST_F(StoreTest, MachineValueFailuresUseTheirPrefixes) {
         fs::path source;
         std::string error;
     } cases[]{
-        {root_ / "missing", "don't open regedit No such file or directory (os error 2)"},
-        {root_ / "a-folder", "don't read cryptography Is a directory (os error 21)"},
+        {root_ / "missing", "don't open regedit " + test::missing_file_text()},
+        {root_ / "a-folder", "don't read cryptography " + test::folder_as_file_text()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -236,6 +236,8 @@ TEST_F(StoreTest, TheMachineValueIsTheFilesLineWithoutItsLineEnd) {
     }
 }
 
+#endif
+
 TEST_F(StoreTest, FolderAndWriteFailuresUseTheirPrefixes) {
     auto no_folder = store();
     no_folder.folder = std::unexpected(IoError{IoErrorKind::NotConnected, "no home"});
@@ -254,18 +256,18 @@ TEST_F(StoreTest, FolderAndWriteFailuresUseTheirPrefixes) {
     ASSERT_TRUE(manager::set_value(store(), "k", 1));
     const auto before = read_bytes(store_file());
     fs::create_directory(store_file().string() + ".tmp");
-    EXPECT_EQ(manager::set_value(store(), "k", 2).error(), "fail write file Is a directory (os error 21)");
+    EXPECT_EQ(manager::set_value(store(), "k", 2).error(), "fail write file " + test::folder_as_file_text());
     EXPECT_EQ(read_bytes(store_file()), before);
     seal_as_file("[]");
     const auto not_an_object = read_bytes(store_file());
-    EXPECT_EQ(manager::get_value(store(), "k").error(), "fail write json Is a directory (os error 21)");
+    EXPECT_EQ(manager::get_value(store(), "k").error(), "fail write json " + test::folder_as_file_text());
     EXPECT_EQ(read_bytes(store_file()), not_an_object);
 }
 
 TEST_F(StoreTest, AStoreFileThatCannotBeReadFailsWithTheSystemsText) {
     fs::create_directories(store_file());  // a folder where the file should be
-    EXPECT_EQ(manager::get_value(store(), "k").error(), "fail read file Is a directory (os error 21)");
-    EXPECT_EQ(manager::set_value(store(), "k", 1).error(), "fail read file: Is a directory (os error 21)");
+    EXPECT_EQ(manager::get_value(store(), "k").error(), "fail read file " + test::folder_as_file_text());
+    EXPECT_EQ(manager::set_value(store(), "k", 1).error(), "fail read file: " + test::folder_as_file_text());
 }
 
 }  // namespace

@@ -7,9 +7,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "manager/persistent_store.hpp"
+#include "manager/test_machine_value.hpp"
+#include "support/temp_folder.hpp"
 
 namespace quill::test {
 
@@ -33,8 +34,7 @@ class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = std::filesystem::temp_directory_path() /
-                ("quill-store-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        root_ = unique_temp_path(std::string("store-") + info->test_suite_name() + "-" + info->name());
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_);
         write_text(machine_file(), "4f6c1e0a9b2d4c7e8f1a2b3c4d5e6f70\n");
@@ -46,7 +46,7 @@ protected:
     std::filesystem::path store_file() const { return folder() / manager::kStoreFileName; }
 
     manager::StoreKeySource key_source() const {
-        return {.machine = {.file = machine_file(), .registry_sub_key = {}, .registry_value_name = {}},
+        return {.machine = test_machine_value(machine_file()),
                 .constant = constant_of("test-store-constant-0123456789ab")};
     }
     manager::PersistentStore store() {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "manager/persistent_store.hpp"
+#include "manager/test_machine_value.hpp"
 #include "manager/writer_contents.hpp"
 
 using namespace quill;
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     }
     manager::PersistentStore store{.folder = std::filesystem::path(argv[1]), .key_source = {}, .diagnostics = nullptr,
                                    .flush = platform::Flush::Yes};
-    store.key_source.machine.file = argv[2];
+    store.key_source.machine = test::test_machine_value(argv[2]);
     for (std::size_t i = 0; i < 32; ++i) store.key_source.constant[i] = static_cast<std::uint8_t>(argv[3][i]);
     const Json contents[]{test::writer_content(0), test::writer_content(1)};
     for (unsigned i = 0;; ++i) {

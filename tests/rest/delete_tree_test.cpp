@@ -15,8 +15,10 @@ TEST(RecursiveDelete, RemovesTheTreeButNeverWhatALinkPointsTo) {
     tree.write("game/a/b/f", "f");
     fs::create_directories(tree.root() / "game/empty");
     const fs::path outside = tree.write("outside/keep", "keep");
-    fs::create_directory_symlink(tree.root() / "outside", tree.root() / "game/a/link-to-folder");
-    fs::create_symlink(outside, tree.root() / "game/link-to-file");
+    if (test::kLinksAndPipes) {
+        fs::create_directory_symlink(tree.root() / "outside", tree.root() / "game/a/link-to-folder");
+        fs::create_symlink(outside, tree.root() / "game/link-to-file");
+    }
 
     EXPECT_FALSE(rest::recursive_delete(tree.root() / "game"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree.root() / "game")));

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/statvfs.h>
-
 #include "platform/disk.hpp"
 #include "rest/recommended_ram.hpp"
 #include "rest/temp_tree.hpp"
@@ -34,13 +32,13 @@ TEST(RecommendedRam, ThirtyPercentOfTheWholeMegabytesWithinBounds) {
     }
 }
 
-// Free space as statvfs tells it for `existing`, read until two readings around `measure` agree,
-// since other programs may write to the same disk meanwhile.
+// Free space as the system's own query tells it for `existing`, read until two readings around
+// `measure` agree, since other programs may write to the same disk meanwhile.
 void expect_space_of(const fs::path& existing, const std::function<std::uint64_t()>& measure) {
     const auto free_bytes = [&] {
-        struct statvfs info {};
-        EXPECT_EQ(::statvfs(existing.c_str(), &info), 0);
-        return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+        const auto bytes = test::system_free_bytes(existing);
+        EXPECT_TRUE(bytes) << existing;
+        return bytes.value_or(0);
     };
     for (int attempt = 0; attempt < 50; ++attempt) {
         const auto before = free_bytes();
@@ -50,7 +48,7 @@ void expect_space_of(const fs::path& existing, const std::function<std::uint64_t
             return;
         }
     }
-    ADD_FAILURE() << "the measured free space never matched statvfs of " << existing;
+    ADD_FAILURE() << "the measured free space never matched the system's answer for " << existing;
 }
 
 TEST(AvailableSpace, OfAPathOrTheNearestFolderThatExists) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <random>
 
@@ -15,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A small game folder: nested files, an empty folder, a link to a file inside and one dangling.
+// A small game folder: nested files, an empty folder, and where links can be made a link to a file
+// inside and one dangling.
 void fill_sample(const TempTree& tree, const fs::path& below) {
     tree.write(below / "top.txt", "top");
     tree.write(below / "a/f1", "one");
@@ -23,8 +22,10 @@ void fill_sample(const TempTree& tree, const fs::path& below) {
     tree.write(below / "a/b/empty-file", "");
     fs::create_directories(tree.root() / below / "a/b/empty-folder");
     fs::create_directories(tree.root() / below / "lonely/deeper");
-    fs::create_symlink("a/f1", tree.root() / below / "link-to-f1");
-    fs::create_symlink("/nonexistent/quill-target", tree.root() / below / "dangling");
+    if (test::kLinksAndPipes) {
+        fs::create_symlink("a/f1", tree.root() / below / "link-to-f1");
+        fs::create_symlink("/nonexistent/quill-target", tree.root() / below / "dangling");
+    }
 }
 
 class MoveTree : public ::testing::Test {
@@ -42,7 +43,9 @@ TEST_F(MoveTree, MovesEveryEntryAndKeepsEmptyFolders) {
     EXPECT_TRUE(rest::move_from_to(from, to, pool));
     EXPECT_FALSE(fs::exists(fs::symlink_status(from)));
     EXPECT_EQ(snapshot(to), before);
-    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(to / "dangling")));  // moved as a link, not followed
+    if (test::kLinksAndPipes) {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(to / "dangling")));  // moved as a link, not followed
+    }
 }
 
 TEST_F(MoveTree, ReplacesFilesOfTheSameNameAndKeepsOthersAtTheTarget) {
@@ -62,22 +65,24 @@ TEST_F(MoveTree, RefusesWithoutTouchingAnything) {
     TempTree tree(fs::temp_directory_path(), "move-refuse");
     const fs::path from = tree.root() / "game";
     fill_sample(tree, "game");
-    fs::create_directory_symlink(from, tree.root() / "alias");
+    if (test::kLinksAndPipes) fs::create_directory_symlink(from, tree.root() / "alias");
     const auto before = snapshot(tree.root());
     struct Case {
         fs::path from;
         fs::path to;
     };
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {tree.root() / "missing", tree.root() / "to-missing"},  // nothing to move: `to` is not made
         {from, from},
         {from, tree.root() / "game/"},
         {from, tree.root() / "game/a/.."},
         {from, from / "inside/deeper"},
         {from, from / "a"},
-        {from, tree.root() / "alias/inside"},  // through a link to `from`
-        {tree.root() / "alias/", from / "x"},
     };
+    if (test::kLinksAndPipes) {
+        cases.push_back({from, tree.root() / "alias/inside"});  // through a link to `from`
+        cases.push_back({tree.root() / "alias/", from / "x"});
+    }
     for (const auto& c : cases) {
         EXPECT_FALSE(rest::move_from_to(c.from, c.to, pool)) << c.from << " -> " << c.to;
         EXPECT_EQ(snapshot(tree.root()), before) << c.from << " -> " << c.to;
@@ -122,12 +127,9 @@ TEST_F(MoveTree, AFileTheRenameRefusesStaysThoughItCouldBeDeleted) {
 }
 
 TEST_F(MoveTree, AcrossFileSystemsFilesAreCopiedCheckedAndTheOriginalsRemoved) {
-    const fs::path memory = "/dev/shm";
-    struct stat shm {}, tmp {};
-    if (::stat(memory.c_str(), &shm) != 0 || ::stat(fs::temp_directory_path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev) {
-        GTEST_SKIP() << "/dev/shm and the temporary folder are not two file systems on this machine";
-    }
-    TempTree source(memory, "move-across-from");
+    const auto memory = test::second_file_system();
+    if (!memory) GTEST_SKIP() << "no second file system beside the temporary folder here (/dev/shm on Linux)";
+    TempTree source(*memory, "move-across-from");
     TempTree target(fs::temp_directory_path(), "move-across-to");
     const fs::path from = source.root() / "game";
     const fs::path to = target.root() / "game";

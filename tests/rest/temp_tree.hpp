@@ -3,18 +3,27 @@
 // pick the file system), with entries that can be pinned so that nothing moves or deletes them,
 // and removed whole at the end.
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/child_process.hpp"
 
 namespace quill::test {
 
@@ -23,13 +32,17 @@ namespace fs = std::filesystem;
 class TempTree {
 public:
     TempTree(const fs::path& base, std::string_view name)
-        : root_(base / ("quill-" + std::string(name) + "-" + std::to_string(::getpid()))) {
+        : root_(base / ("quill-" + std::string(name) + "-" + std::to_string(platform::current_process_id()))) {
         fs::remove_all(root_);
         fs::create_directories(root_);
     }
     ~TempTree() {
+#ifdef _WIN32
+        for (HANDLE handle : held_) ::CloseHandle(handle);
+#else
         for (const auto& path : pinned_) set_immutable(path, false);
         for (const auto& folder : locked_) ::chmod(folder.c_str(), 0755);
+#endif
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
@@ -46,6 +59,22 @@ public:
         return path;
     }
 
+#ifdef _WIN32
+    // Makes `path` impossible to rename or delete for as long as the tree lives: a handle held
+    // open without delete sharing (readers may still open it).
+    bool pin(const fs::path& path) {
+        const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return false;
+        held_.push_back(handle);
+        return true;
+    }
+
+private:
+    fs::path root_;
+    std::vector<HANDLE> held_;
+};
+#else
     // Makes `path` impossible to rename or delete: the immutable attribute (which stops root too),
     // else, for a user other than root, a read-only folder around it. False when neither works here.
     bool pin(const fs::path& path) {
@@ -78,19 +107,67 @@ private:
     std::vector<fs::path> pinned_;
     std::vector<fs::path> locked_;
 };
+#endif
+
+// Whether a test can make symbolic links and named pipes here (the Windows build's standard library
+// makes no links, and Windows has no named pipes in the file system).
+#ifdef _WIN32
+inline constexpr bool kLinksAndPipes = false;
+#else
+inline constexpr bool kLinksAndPipes = true;
+#endif
+
+inline bool make_pipe_file(const fs::path& path) {
+#ifdef _WIN32
+    (void)path;
+    return false;
+#else
+    return ::mkfifo(path.c_str(), 0644) == 0;
+#endif
+}
+
+// The bytes the user may still write on the volume of the existing `path`, as the system's own
+// query tells them (statvfs here, GetDiskFreeSpaceExW on Windows); nullopt when it fails.
+inline std::optional<std::uint64_t> system_free_bytes(const fs::path& path) {
+#ifdef _WIN32
+    ULARGE_INTEGER available{};
+    if (!::GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return available.QuadPart;
+#else
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+#endif
+}
+
+// A folder on another file system than the temporary folder, for moves that must copy: /dev/shm
+// where it is one. None in the Windows build (Wine shows its drives on the same host folders).
+inline std::optional<fs::path> second_file_system() {
+#ifdef _WIN32
+    return std::nullopt;
+#else
+    const fs::path memory = "/dev/shm";
+    struct stat shm {}, tmp {};
+    if (::stat(memory.c_str(), &shm) != 0 || ::stat(fs::temp_directory_path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev) {
+        return std::nullopt;
+    }
+    return memory;
+#endif
+}
 
 inline std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Every entry below `root` by relative path: "dir", "file:" + contents, or "link:" + target.
+// Every entry below `root` by relative path with forward slashes: "dir", "file:" + contents, or
+// "link:" + target.
 inline std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::map<std::string, std::string> entries;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        const auto relative = it->path().lexically_relative(root).string();
+        const auto relative = it->path().lexically_relative(root).generic_string();
         const auto status = it->symlink_status();
         if (fs::is_symlink(status)) {
             entries[relative] = "link:" + fs::read_symlink(it->path()).string();

@@ -25,7 +25,7 @@ std::string name_of(std::string_view inside) { return "../output/" + std::string
 
 packet::FileMeta meta(std::string_view inside, std::string_view contents) {
     return packet::FileMeta{name_of(inside), static_cast<std::int32_t>(contents.size()), md5_of(contents),
-                            std::string(fs::path(inside).filename())};
+                            fs::path(inside).filename().string()};
 }
 
 packet::Output build(std::vector<packet::FileMeta> files, packet::VerifyComponents parts = {}) {
@@ -164,17 +164,20 @@ TEST_F(VerifyBuild, AnswersMissingWrongAndUnreadableFilesOnly) {
         }
         tree.write(fs::path("game") / inside, on_disk);
     }
-    // An empty file that is right, a folder where a file belongs (cannot be read), a dangling link
-    // (cannot be opened) and a pipe.
+    // An empty file that is right, a folder where a file belongs (cannot be read), and where the
+    // system has them a dangling link (cannot be opened) and a pipe.
     metas.push_back(meta("empty", ""));
     tree.write("game/empty", "");
     metas.push_back(meta("libraries/folder.jar", "x"));
     fs::create_directories(game / "libraries/folder.jar");
-    metas.push_back(meta("libraries/dangling.jar", "x"));
-    fs::create_symlink(tree.root() / "nowhere", game / "libraries/dangling.jar");
-    metas.push_back(meta("libraries/pipe.jar", "x"));  // must not wait for a writer
-    ASSERT_EQ(::mkfifo((game / "libraries/pipe.jar").c_str(), 0644), 0);
-    expected.insert({name_of("libraries/folder.jar"), name_of("libraries/dangling.jar"), name_of("libraries/pipe.jar")});
+    expected.insert(name_of("libraries/folder.jar"));
+    if (test::kLinksAndPipes) {
+        metas.push_back(meta("libraries/dangling.jar", "x"));
+        fs::create_symlink(tree.root() / "nowhere", game / "libraries/dangling.jar");
+        metas.push_back(meta("libraries/pipe.jar", "x"));  // must not wait for a writer
+        ASSERT_TRUE(test::make_pipe_file(game / "libraries/pipe.jar"));
+        expected.insert({name_of("libraries/dangling.jar"), name_of("libraries/pipe.jar")});
+    }
 
     const auto requests = check(build(metas), game);
     EXPECT_EQ(answered(requests), expected);

@@ -13,23 +13,27 @@ public:
     // nullopt clears the variable.
     ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
         if (const char* old = std::getenv(name)) saved_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
+        put(value);
     }
-    ~ScopedEnv() {
-        if (saved_) {
-            ::setenv(name_, saved_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
+    ~ScopedEnv() { put(saved_); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
+    void put(const std::optional<std::string>& value) const {
+#ifdef _WIN32
+        // The C runtime passes the change on to the process environment, which started programs
+        // and the system's own calls read; an empty value removes the variable there.
+        ::_putenv_s(name_, value ? value->c_str() : "");
+#else
+        if (value) {
+            ::setenv(name_, value->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+#endif
+    }
+
     const char* name_;
     std::optional<std::string> saved_;
 };

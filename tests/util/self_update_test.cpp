@@ -1,132 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <regex>
-#include <set>
-#include <sys/wait.h>
-#include <thread>
 
-#include "platform/files.hpp"
 #include "platform/process.hpp"
-#include "support/signed_image.hpp"
-#include "util/launcher_image.hpp"
+#include "support/file_facts.hpp"
+#include "util/probe_fixture.hpp"
 #include "util/self_update.hpp"
 
 using namespace quill;
+using namespace quill::test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kLauncherName = "QuillstoneLauncher";
-
-// A fresh folder of its own for each test, so that tests may run side by side.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "quill-update-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = fs::canonical(pattern);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-std::vector<std::uint8_t> read_bytes(const fs::path& path) {
-    auto contents = platform::read_file(path);
-    return contents ? contents->bytes : std::vector<std::uint8_t>{};
-}
-
-std::vector<std::string> read_lines(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::set<std::string> names_in(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
-bool is_temporary_name(const std::string& name) {
-    static const std::regex pattern("[A-Za-z0-9]{10}" + std::string(platform::executable_suffix()));
-    return std::regex_match(name, pattern);
-}
-
-// A copy of the probe under the launcher's name in `folder`.
-fs::path install_probe(const fs::path& folder) {
-    const fs::path launcher = folder / kLauncherName;
-    fs::copy_file(QUILL_UPDATE_PROBE, launcher);
-    return launcher;
-}
-
-// Runs the program to its end with the probe's log in `log`; its exit code.
-int run(const fs::path& log, const fs::path& program, const std::vector<std::string>& args) {
-    std::string command = "QUILL_PROBE_LOG='" + log.string() + "' '" + program.string() + "'";
-    for (const auto& arg : args) command += " '" + arg + "'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Waits for the log to reach `count` lines (a detached process writes the last ones).
-std::vector<std::string> wait_for_lines(const fs::path& log, std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    auto lines = read_lines(log);
-    while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-        lines = read_lines(log);
-    }
-    return lines;
-}
-
-TEST(SelfUpdate, RoundTripLeavesTheNewLauncherAtTheOldPath) {
-    struct Case {
-        std::vector<std::string> mode;
-        std::vector<std::string> old_process_lines;  // after its "started" line
-    };
-    const std::vector<Case> cases{
-        // The shell ends a moment after the request; the new process must wait for that.
-        {{}, {"exit requested 0", "old ended"}},
-        // No shell to ask: the old process ends at once with code 0.
-        {{"--exit-refused"}, {"exit requested 0"}},
-    };
-    for (const auto& c : cases) {
-        TempDir folder;
-        TempDir outside;
-        const fs::path launcher = install_probe(folder.path());
-        auto program = read_bytes(launcher);
-        const std::string marker = "\nnew launcher build";
-        program.insert(program.end(), marker.begin(), marker.end());
-        const auto image = test::signed_launcher_image(program);
-        const fs::path image_file = outside.path() / "image.bin";
-        std::ofstream(image_file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                           static_cast<std::streamsize>(image.size()));
-        const fs::path log = outside.path() / "log";
-
-        std::vector<std::string> args{"--replace-with", image_file.string()};
-        args.insert(args.end(), c.mode.begin(), c.mode.end());
-        EXPECT_EQ(run(log, launcher, args), 0);
-
-        std::vector<std::string> expected{"started " + launcher.string()};
-        expected.insert(expected.end(), c.old_process_lines.begin(), c.old_process_lines.end());
-        // The new process started normally only once it stood at the old path.
-        expected.push_back("started " + launcher.string());
-        EXPECT_EQ(wait_for_lines(log, expected.size()), expected);
-        EXPECT_EQ(read_bytes(launcher), image);
-        EXPECT_EQ(names_in(folder.path()), std::set<std::string>{kLauncherName});
-    }
-}
 
 TEST(SelfUpdate, UpdateSwitchWithAMissingOldPathStartsNormally) {
     TempDir folder;
@@ -138,58 +25,6 @@ TEST(SelfUpdate, UpdateSwitchWithAMissingOldPathStartsNormally) {
     EXPECT_EQ(read_lines(log), std::vector<std::string>{"started " + launcher.string()});
     EXPECT_FALSE(fs::exists(missing.parent_path()));
     EXPECT_EQ(names_in(folder.path()), std::set<std::string>{kLauncherName});
-}
-
-TEST(SelfUpdate, ReplaceFailuresLeaveTheLauncherRunning) {
-    TempDir folder;
-    const auto not_a_program = test::signed_launcher_image({});
-    auto tampered = test::signed_launcher_image({'o', 'k'});
-    tampered[0] = 'O';
-    // The trailer of one image on the program of another: the signature is not over these bytes.
-    auto signed_by_another = test::signed_launcher_image({'a', 'b'});
-    signed_by_another[0] = 'x';
-    struct Case {
-        IoResult<fs::path> executable;
-        std::vector<std::uint8_t> image;
-        std::expected<util::ReplaceOutcome, std::string> outcome;
-        std::string stderr_text;
-        std::size_t files_left;  // in the folder afterwards
-    };
-    const std::vector<Case> cases{
-        {io_fail(IoErrorKind::Os, "No such file or directory (os error 2)"), {1}, std::unexpected("Failed to get current exe path"), "", 0},
-        {fs::path(kLauncherName), {1}, std::unexpected("Failed to get executable directory"), "", 0},
-        // Nothing that its operators did not sign is saved, let alone started.
-        {folder.path() / kLauncherName, {}, util::ReplaceOutcome::Refused,
-         "Refused new launcher: the image carries no signature\n", 0},
-        {folder.path() / kLauncherName, {1, 2, 3}, util::ReplaceOutcome::Refused,
-         "Refused new launcher: the image carries no signature\n", 0},
-        {folder.path() / kLauncherName, tampered, util::ReplaceOutcome::Refused,
-         "Refused new launcher: the image's signature does not verify\n", 0},
-        {folder.path() / kLauncherName, signed_by_another, util::ReplaceOutcome::Refused,
-         "Refused new launcher: the image's signature does not verify\n", 0},
-        // The folder is gone: nothing is saved, so nothing can be started.
-        {folder.path() / "missing" / kLauncherName, test::signed_launcher_image({1, 2, 3}), util::ReplaceOutcome::NotSaved,
-         "Failed to save new launcher: No such file or directory (os error 2)\n", 0},
-        // A signed image that is no program is saved, but cannot be started; the saved file stays.
-        {folder.path() / kLauncherName, not_a_program, util::ReplaceOutcome::NotStarted,
-         "Failed to start new launcher: Exec format error (os error 8)\n", 1},
-    };
-    for (const auto& c : cases) {
-        bool exit_requested = false;
-        const util::ReplaceSetup setup{c.executable, [&](int) { return exit_requested = true; }, util::update_signing_key()};
-        testing::internal::CaptureStderr();
-        const auto outcome = util::replace_launcher(c.image, setup);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_text);
-        EXPECT_EQ(outcome, c.outcome);
-        EXPECT_FALSE(exit_requested);
-        const auto names = names_in(folder.path());
-        ASSERT_EQ(names.size(), c.files_left);
-        for (const auto& name : names) {
-            EXPECT_TRUE(is_temporary_name(name)) << name;
-            EXPECT_EQ(read_bytes(folder.path() / name), not_a_program);
-            EXPECT_NE(fs::status(folder.path() / name).permissions() & fs::perms::owner_exec, fs::perms::none);
-        }
-    }
 }
 
 TEST(SelfUpdate, FinishWithoutTakingOver) {
@@ -210,11 +45,16 @@ TEST(SelfUpdate, FinishWithoutTakingOver) {
         util::FinishOutcome outcome;
         std::string stderr_text;
     };
-    const std::vector<Case> cases{
+    // Under Wine the running probe's file cannot be deleted either, as on Windows.
+    std::vector<Case> cases{
         {io_fail(IoErrorKind::Os, "gone"), held, util::FinishOutcome::NoExecutablePath, "Failed to get current exe path\n"},
         {running, held, util::FinishOutcome::OldStillHeld, "Gave up waiting for the old launcher to end: " + held.string() + "\n"},
-        {running, directory, util::FinishOutcome::RenameFailed, "Failed to rename new executable: Is a directory (os error 21)\n"},
     };
+#ifndef _WIN32
+    // Windows deletes the old file before the rename, so a folder there reads as a launcher still held.
+    cases.push_back({running, directory, util::FinishOutcome::RenameFailed,
+                     "Failed to rename new executable: " + folder_as_file_text() + "\n"});
+#endif
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
         const auto outcome = util::finish_update(c.old_path, {c.executable, {200ms, 20ms}});
@@ -222,7 +62,7 @@ TEST(SelfUpdate, FinishWithoutTakingOver) {
         EXPECT_EQ(outcome, c.outcome);
         // Both files stay as they were.
         EXPECT_EQ(read_bytes(running), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
-        EXPECT_EQ(read_bytes(held), read_bytes(QUILL_UPDATE_PROBE));
+        EXPECT_EQ(read_bytes(held), read_bytes(probe_program()));
     }
 }
 

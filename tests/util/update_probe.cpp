@@ -41,8 +41,13 @@ int main(int argc, char** argv) {
 
     if (args.size() >= 3 && args[1] == "--linger") {
         // Let go of the test runner's output, which it reads until every writer has closed it.
-        (void)std::freopen("/dev/null", "w", stdout);
-        (void)std::freopen("/dev/null", "w", stderr);
+#ifdef _WIN32
+        const char* nowhere = "NUL";
+#else
+        const char* nowhere = "/dev/null";
+#endif
+        (void)std::freopen(nowhere, "w", stdout);
+        (void)std::freopen(nowhere, "w", stderr);
         std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(args[2])));
         return 0;
     }
