@@ -60,8 +60,9 @@ inline std::wstring current_user_sid() {
 }  // namespace detail
 #endif
 
-// Whether the tests check owner_only: not yet in the Windows build, whose check of the access list
-// under Wine does not match what the store sets (open: found while porting, not yet explained).
+// Whether the tests check owner_only: not in the Windows build, since Wine keeps no access list that
+// a program sets: it answers with one made from the file's Unix mode (the user and SYSTEM, not
+// protected), so the store's owner-only list can only be checked on Windows itself.
 #ifdef _WIN32
 inline constexpr bool kOwnerOnlyChecked = false;
 #else
