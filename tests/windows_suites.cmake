@@ -11,3 +11,11 @@ quill_test(server_pinger_tests server_pinger/status_wire_test.cpp server_pinger/
 target_link_libraries(server_pinger_tests PRIVATE quill_game_status_server)
 target_include_directories(server_pinger_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 
+# The game launch with real processes on a hand-off named pipe: the starter stand-in
+# (quill-starter.exe) and, where the Linux run starts shell scripts, a double program.
+add_executable(starter_double startup/starter_double.cpp)
+quill_test(startup_tests startup/launch_document_test.cpp startup/output_relay_test.cpp startup/start_game_test.cpp
+  startup/start_game_command_test.cpp)
+add_dependencies(startup_tests quill-starter starter_double)
+target_compile_definitions(startup_tests PRIVATE QUILL_STARTER="$<TARGET_FILE:quill-starter>"
+  QUILL_STARTER_DOUBLE="$<TARGET_FILE:starter_double>")
