@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Every test: the native suite in the developer build and again under AddressSanitizer and
+# Every test: the interface's own tests, the native suite in the developer build, the Windows
+# build with its suites under Wine, the native suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the fuzz targets on their seed corpus (plus a short run).
+# Each step prints its time, and the end the total.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/install-windows-deps.sh
 
-step() { printf '\n=== %s ===\n' "$*"; }
+step_started=$SECONDS
+step_name=""
+step() {
+  [ -z "$step_name" ] || printf '=== %s: %d s ===\n' "$step_name" $((SECONDS - step_started))
+  step_name="$*"
+  step_started=$SECONDS
+  printf '\n=== %s ===\n' "$*"
+}
 jobs=$(nproc)
 
 step "interface (type check, unit tests)"
@@ -15,6 +25,14 @@ step "developer build"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs"
+
+step "Windows build (MinGW-w64) and its suites under Wine"
+# After the developer build: the Windows invoker's test talks to the reference server built there.
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"
+# The prefix's persistent wineserver would otherwise linger for a while after the last test.
+WINEPREFIX="$PWD/build/windows/wine-prefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver64)" -k 2>/dev/null || true
 
 step "sanitizer build (address + undefined behaviour)"
 cmake --preset asan >/dev/null
@@ -32,3 +50,4 @@ for target in "${fuzz_targets[@]}"; do
   rm -rf "$scratch"
 done
 step "all tests passed"
+printf 'total: %d s\n' "$SECONDS"
