@@ -10,6 +10,7 @@
 #   bench/verify_build.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/generated_build.sh
 runs=${1:-3}
 build=${QUILL_BENCH_BUILD:-build/release}
 procs=$(nproc)
@@ -21,26 +22,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quill-bench-verify.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 game=$work/game
 
-# 5,000 files of 1 KiB to about 840 KiB, 2 GiB together, cut at varied offsets from one random
-# block (the last one random whole).
 echo "making the build (5,000 files, 2 GiB)..."
-block=$work/block.bin
-head -c $((1024 * 1024)) /dev/urandom >"$block"
-total=0
-for ((i = 0; i < 5000; i++)); do
-  dir=$game/libraries/d$((i / 100))
-  ((i % 100 == 0)) && mkdir -p "$dir"
-  size=$(((i * 7919) % 838860 + 1024))
-  ((i == 4999)) && size=$((2147483648 - total))
-  total=$((total + size))
-  if ((size <= 1048576)); then
-    head -c "$size" "$block" >"$dir/f$i"
-  else
-    head -c "$size" /dev/urandom >"$dir/f$i"
-  fi
-done
-du -sb "$game" | awk '{ printf "build: %d bytes, ", $1 }'
-find "$game" -type f | wc -l | awk '{ print $1 " files" }'
+make_generated_build "$game" 5000 2147483648 838860
 
 # The catalogue entry with every file's size and digest, and the command's arguments.
 (cd "$game" && find . -type f -printf '%P\n' | sort | xargs -P "$procs" -n 64 md5sum) | python3 -c '

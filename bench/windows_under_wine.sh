@@ -14,6 +14,7 @@
 #   bench/windows_under_wine.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/generated_build.sh
 runs=${1:-3}
 linux=${QUILL_BENCH_BUILD:-build/dev}
 windows=${QUILL_WINDOWS_BUILD:-build/windows}
@@ -31,26 +32,8 @@ game=$work/game
 # A Linux path as Wine's Z: drive shows it.
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
-# 2,000 files of 1 KiB to about 500 KiB, 500 MiB together, cut at varied offsets from one random
-# block (the last one random whole).
 echo "making the build (2,000 files, 500 MiB)..."
-block=$work/block.bin
-head -c $((1024 * 1024)) /dev/urandom >"$block"
-total=0
-for ((i = 0; i < 2000; i++)); do
-  dir=$game/libraries/d$((i / 100))
-  ((i % 100 == 0)) && mkdir -p "$dir"
-  size=$(((i * 7919) % 512000 + 1024))
-  ((i == 1999)) && size=$((524288000 - total))
-  total=$((total + size))
-  if ((size <= 1048576)); then
-    head -c "$size" "$block" >"$dir/f$i"
-  else
-    head -c "$size" /dev/urandom >"$dir/f$i"
-  fi
-done
-du -sb "$game" | awk '{ printf "build: %d bytes, ", $1 }'
-find "$game" -type f | wc -l | awk '{ print $1 " files" }'
+make_generated_build "$game" 2000 524288000 512000
 
 # The catalogue entry with every file's size and digest; the game folder as each system names it.
 (cd "$game" && find . -type f -printf '%P\n' | sort | xargs -P "$(nproc)" -n 64 md5sum) | python3 -c '
