@@ -2,25 +2,14 @@
 
 #include <iostream>
 
-#include "platform/single_instance.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/shell_lifetime.hpp"
 
 namespace quill::shell {
 
 int run_shell(const ShellContext& context, const std::vector<std::string>& args) {
-    // One instance per user: a later start hands its arguments over and ends; the running one
-    // ignores them and leaves its window as it is.
-    auto folder = platform::instance_folder(context.identifier);
-    if (!folder) {
-        std::cerr << "QuillstoneLauncher: cannot check for a running instance: " << folder.error().message << '\n';
-        return 1;
-    }
-    auto claim = platform::claim_single_instance(*folder, args, [](std::vector<std::string>) {});
-    if (!claim) {
-        std::cerr << "QuillstoneLauncher: cannot check for a running instance: " << claim.error().message << '\n';
-        return 1;
-    }
-    if (!claim->lock) return 0;
+    auto instance = claim_instance(context, args);
+    if (!instance) return instance.error();
 
     if (!gtk_init_check(nullptr, nullptr)) {
         std::cerr << "QuillstoneLauncher: cannot start the shell's event loop (no display)\n";
@@ -30,13 +19,7 @@ int run_shell(const ShellContext& context, const std::vector<std::string>& args)
     shell.set_up();
     shell.open_window();
     const int code = shell.run();
-    if (shell.tasks_running()) {
-        // A command still blocks (a download, a running game): the window is gone, so is the process.
-        std::cout.flush();
-        std::cerr.flush();
-        std::_Exit(code);
-    }
-    return code;
+    return end_after_window(code, shell.tasks_running());
 }
 
 }  // namespace quill::shell

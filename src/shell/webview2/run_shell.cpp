@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/single_instance.hpp"
 #include "platform/windows/wide.hpp"
 #include "shell/run_shell.hpp"
+#include "shell/shell_lifetime.hpp"
 #include "shell/webview2/runtime_location.hpp"
 #include "shell/webview2/webview2_shell.hpp"
 
@@ -62,19 +62,8 @@ void show_error(const std::wstring& text) { MessageBoxW(nullptr, text.c_str(), k
 }  // namespace
 
 int run_shell(const ShellContext& context, const std::vector<std::string>& args) {
-    // One instance per user: a later start hands its arguments over and ends; the running one
-    // ignores them and leaves its window as it is.
-    auto folder = platform::instance_folder(context.identifier);
-    if (!folder) {
-        std::cerr << "QuillstoneLauncher: cannot check for a running instance: " << folder.error().message << '\n';
-        return 1;
-    }
-    auto claim = platform::claim_single_instance(*folder, args, [](std::vector<std::string>) {});
-    if (!claim) {
-        std::cerr << "QuillstoneLauncher: cannot check for a running instance: " << claim.error().message << '\n';
-        return 1;
-    }
-    if (!claim->lock) return 0;
+    auto instance = claim_instance(context, args);
+    if (!instance) return instance.error();
 
     SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     const ComApartment apartment;  // the web view wants a single-threaded apartment with a message loop
@@ -96,13 +85,7 @@ int run_shell(const ShellContext& context, const std::vector<std::string>& args)
         return runtime_missing();  // the runtime's library is there but cannot be used
     }
     const int code = shell.run();
-    if (shell.tasks_running()) {
-        // A command still blocks (a download, a running game): the window is gone, so is the process.
-        std::cout.flush();
-        std::cerr.flush();
-        std::_Exit(code);
-    }
-    return code;
+    return end_after_window(code, shell.tasks_running());
 }
 
 }  // namespace quill::shell
