@@ -26,21 +26,8 @@ echo "making the build (5,000 files, 2 GiB)..."
 make_generated_build "$game" 5000 2147483648 838860
 
 # The catalogue entry with every file's size and digest, and the command's arguments.
-(cd "$game" && find . -type f -printf '%P\n' | sort | xargs -P "$procs" -n 64 md5sum) | python3 -c '
-import json, os, sys
-game = sys.argv[1]
-files = []
-for line in sys.stdin:
-    digest, path = line.rstrip("\n").split("  ", 1)
-    files.append({"download_path": "../output/bench/" + path, "size": os.path.getsize(os.path.join(game, path)),
-                  "md5": list(bytes.fromhex(digest)), "name": os.path.basename(path)})
-output = {"id": "bench", "build": 1, "dir_name": "bench", "main": True, "title": "bench", "description": "",
-          "server_status": True, "files": files, "space": 0, "client_servers": [],
-          "startup_args": {"jvm": [], "client": []}, "java_dir": "java", "class_path": [], "main_class": "Main",
-          "verify_components": {"dirs": [], "files": []}}
-settings = {"game_dir": game, "ram": 2048, "debug": False, "network": {"auto_update": False, "range_kb": 0}}
-json.dump({"output": output, "settings": settings, "fastest": False}, sys.stdout)
-' "$game" >"$work/args.json"
+(cd "$game" && find . -type f -printf '%P\n' | sort | xargs -P "$procs" -n 64 md5sum) |
+  python3 bench/check_arguments.py "$game" "$work/args.json" "$game"
 
 now() { date +%s.%N; }
 median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }

@@ -36,23 +36,8 @@ echo "making the build (2,000 files, 500 MiB)..."
 make_generated_build "$game" 2000 524288000 512000
 
 # The catalogue entry with every file's size and digest; the game folder as each system names it.
-(cd "$game" && find . -type f -printf '%P\n' | sort | xargs -P "$(nproc)" -n 64 md5sum) | python3 -c '
-import json, os, sys
-game, linux_args, windows_args, windows_game = sys.argv[1:5]
-files = []
-for line in sys.stdin:
-    digest, path = line.rstrip("\n").split("  ", 1)
-    files.append({"download_path": "../output/bench/" + path, "size": os.path.getsize(os.path.join(game, path)),
-                  "md5": list(bytes.fromhex(digest)), "name": os.path.basename(path)})
-output = {"id": "bench", "build": 1, "dir_name": "bench", "main": True, "title": "bench", "description": "",
-          "server_status": True, "files": files, "space": 0, "client_servers": [],
-          "startup_args": {"jvm": [], "client": []}, "java_dir": "java", "class_path": [], "main_class": "Main",
-          "verify_components": {"dirs": [], "files": []}}
-for target, folder in ((linux_args, game), (windows_args, windows_game)):
-    settings = {"game_dir": folder, "ram": 2048, "debug": False, "network": {"auto_update": False, "range_kb": 0}}
-    with open(target, "w") as out:
-        json.dump({"output": output, "settings": settings, "fastest": False}, out)
-' "$game" "$work/linux.json" "$work/windows.json" "$(windows_path "$game")"
+(cd "$game" && find . -type f -printf '%P\n' | sort | xargs -P "$(nproc)" -n 64 md5sum) |
+  python3 bench/check_arguments.py "$game" "$work/linux.json" "$game" "$work/windows.json" "$(windows_path "$game")"
 
 now() { date +%s.%N; }
 median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
