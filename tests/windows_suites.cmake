@@ -17,5 +17,3 @@ add_executable(starter_double startup/starter_double.cpp)
 quill_test(startup_tests startup/launch_document_test.cpp startup/output_relay_test.cpp startup/start_game_test.cpp
   startup/start_game_command_test.cpp)
 add_dependencies(startup_tests quill-starter starter_double)
-target_compile_definitions(startup_tests PRIVATE QUILL_STARTER="$<TARGET_FILE:quill-starter>"
-  QUILL_STARTER_DOUBLE="$<TARGET_FILE:starter_double>")

@@ -13,6 +13,9 @@
 
 namespace quill::server {
 
+// The longest access token a client may send (the server's own are far shorter).
+inline constexpr std::size_t kMaxToken = 255;
+
 // A VarInt length from 0 to `max`, then that many bytes.
 IoResult<std::vector<std::uint8_t>> read_bounded_bytes(stream::ByteReader& in, std::size_t max, std::string_view field);
 // The same, holding UTF-8 text.

@@ -8,8 +8,6 @@
 namespace quill::server {
 namespace {
 
-constexpr std::size_t kMaxToken = 255;
-
 // One build's document. Even items use the fixed-length form: the header's low half is the
 // negated length and its high half the item's number, which a client must ignore. Odd items use a
 // zero header and a VarInt-prefixed array. Clients meet both.

@@ -9,7 +9,6 @@
 namespace quill::server {
 namespace {
 
-constexpr std::size_t kMaxToken = 255;
 constexpr std::size_t kSessionBytes = 32;
 
 }  // namespace

@@ -30,6 +30,7 @@
 
 #include "option_number.hpp"
 #include "config/config_state.hpp"
+#include "default_paths.hpp"
 #include "launcher_server.hpp"
 #include "platform/files.hpp"
 #include "quill_build_settings.hpp"
@@ -50,7 +51,7 @@ int usage(const std::string& problem) {
 }
 
 int add_user_command(int argc, char** argv) {
-    std::filesystem::path data_dir = QUILL_SERVER_SOURCE_DATA_DIR;
+    std::filesystem::path data_dir = server::source_data_dir();
     std::optional<bool> lib_access;
     std::optional<std::string> login;
     for (int i = 2; i < argc; ++i) {
@@ -109,8 +110,8 @@ int main(int argc, char** argv) {
     const auto& env = config::protocol_env();
     if (!env) return usage("the build's protocol settings do not decode: " + env.error());
     long port = env->connection.port;
-    std::filesystem::path key_path = QUILL_DEV_PRIVATE_KEY;
-    std::filesystem::path data_dir = QUILL_SERVER_DATA_DIR;
+    std::filesystem::path key_path = server::default_key_path();
+    std::filesystem::path data_dir = server::default_data_dir();
     std::optional<std::filesystem::path> launcher_image_path;
     std::optional<std::filesystem::path> state_dir;
     server::SignInLimit sign_in_limit;

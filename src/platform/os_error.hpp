@@ -21,4 +21,7 @@ IoError os_error(int code);
 // The calling thread's last system error (errno; GetLastError/WSAGetLastError on Windows).
 int last_os_error_code();
 
+// That error as a failure value.
+inline std::unexpected<IoError> last_error() { return std::unexpected(os_error(last_os_error_code())); }
+
 }  // namespace quill::platform

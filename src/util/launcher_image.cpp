@@ -38,7 +38,7 @@ std::expected<void, std::string> verify_launcher_image(std::span<const std::uint
 }
 
 std::optional<crypto::RsaPublicKey> update_signing_key() {
-    return crypto::parse_rsa_public_key_der(build_settings::kUpdateSigningKey);
+    return crypto::parse_rsa_public_key_der(build_settings::update_signing_key());
 }
 
 }  // namespace quill::util

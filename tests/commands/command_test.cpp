@@ -28,7 +28,7 @@ const std::vector<Command>& test_table() {
 }
 
 // Dispatches one call and waits for its reply.
-CommandReply call(Dispatcher& dispatcher, std::string_view name, std::string_view args) {
+CommandReply dispatch_and_wait(Dispatcher& dispatcher, std::string_view name, std::string_view args) {
     std::promise<CommandReply> reply;
     auto future = reply.get_future();
     const bool handled = dispatcher.dispatch(name, args, [&reply](CommandReply r) { reply.set_value(std::move(r)); });
@@ -38,12 +38,12 @@ CommandReply call(Dispatcher& dispatcher, std::string_view name, std::string_vie
 
 TEST(ArgumentDecoding, Successes) {
     Dispatcher dispatcher({}, test_table());
-    EXPECT_EQ(call(dispatcher, "echo_path", R"({"path":"/tmp/x","unknown":1})").value(), (Json{{"path", "/tmp/x"}}));
-    EXPECT_EQ(call(dispatcher, "add", R"({"b":2,"a":40})").value(), Json(42));
-    EXPECT_EQ(call(dispatcher, "take_bytes", R"({"file":[0,255,7]})").value(), Json(3));
-    EXPECT_EQ(call(dispatcher, "store", R"({"name":"n","value":null})").value(), (Json{{"n", nullptr}}));
-    EXPECT_EQ(call(dispatcher, "no_args", "").value(), Json(true));
-    EXPECT_EQ(call(dispatcher, "no_args", R"({"ignored":[1,2]})").value(), Json(true));
+    EXPECT_EQ(dispatch_and_wait(dispatcher, "echo_path", R"({"path":"/tmp/x","unknown":1})").value(), (Json{{"path", "/tmp/x"}}));
+    EXPECT_EQ(dispatch_and_wait(dispatcher, "add", R"({"b":2,"a":40})").value(), Json(42));
+    EXPECT_EQ(dispatch_and_wait(dispatcher, "take_bytes", R"({"file":[0,255,7]})").value(), Json(3));
+    EXPECT_EQ(dispatch_and_wait(dispatcher, "store", R"({"name":"n","value":null})").value(), (Json{{"n", nullptr}}));
+    EXPECT_EQ(dispatch_and_wait(dispatcher, "no_args", "").value(), Json(true));
+    EXPECT_EQ(dispatch_and_wait(dispatcher, "no_args", R"({"ignored":[1,2]})").value(), Json(true));
 }
 
 TEST(ArgumentDecoding, FailuresNameTheCommandAndTheArgument) {
@@ -65,11 +65,11 @@ TEST(ArgumentDecoding, FailuresNameTheCommandAndTheArgument) {
         {"echo_path", R"([1])", "invalid args for command `echo_path`: expected an object of named arguments, found sequence"},
     };
     for (const auto& c : cases) {
-        auto reply = call(dispatcher, c.name, c.args);
+        auto reply = dispatch_and_wait(dispatcher, c.name, c.args);
         ASSERT_FALSE(reply) << c.args;
         EXPECT_EQ(reply.error(), c.error);
     }
-    auto broken = call(dispatcher, "echo_path", "{");
+    auto broken = dispatch_and_wait(dispatcher, "echo_path", "{");
     ASSERT_FALSE(broken);
     EXPECT_TRUE(broken.error().starts_with("invalid args for command `echo_path`: ")) << broken.error();
 }
@@ -79,9 +79,9 @@ TEST(ArgumentDecoding, BodyDoesNotRunWhenAnArgumentFails) {
     static const std::vector<Command> table{make_command(
         "count", Runs::Inline, +[](const CommandContext&, std::string) -> CommandReply { return Json(++runs); }, {"s"})};
     Dispatcher dispatcher({}, table);
-    EXPECT_FALSE(call(dispatcher, "count", R"({"s":1})"));
+    EXPECT_FALSE(dispatch_and_wait(dispatcher, "count", R"({"s":1})"));
     EXPECT_EQ(runs, 0);
-    EXPECT_TRUE(call(dispatcher, "count", R"({"s":"x"})"));
+    EXPECT_TRUE(dispatch_and_wait(dispatcher, "count", R"({"s":"x"})"));
     EXPECT_EQ(runs, 1);
 }
 

@@ -2,21 +2,16 @@
 
 #include <future>
 
+#include "commands/dispatch_call.hpp"
 #include "commands/dispatcher.hpp"
 #include "packet/impl/pause_registry.hpp"
 #include "packet/sample_output.hpp"
 
 using namespace quill;
 using namespace quill::commands;
+using quill::test::call;
 
 namespace {
-
-CommandReply call(Dispatcher& dispatcher, std::string_view name, const Json& args) {
-    std::promise<CommandReply> reply;
-    auto future = reply.get_future();
-    EXPECT_TRUE(dispatcher.dispatch(name, args.dump(), [&reply](CommandReply r) { reply.set_value(std::move(r)); }));
-    return future.get();
-}
 
 TEST(DownloadCommands, ArgumentsAndThePauseRegistry) {
     Dispatcher dispatcher({});

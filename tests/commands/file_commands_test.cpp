@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "commands/dispatch_call.hpp"
 #include "commands/dispatcher.hpp"
 #include "config/app_id.hpp"
 #include "platform/app_data.hpp"
@@ -9,17 +10,11 @@
 
 using namespace quill;
 using namespace quill::commands;
+using quill::test::call;
 using quill::test::TempTree;
 namespace fs = std::filesystem;
 
 namespace {
-
-CommandReply call(Dispatcher& dispatcher, std::string_view name, const Json& args) {
-    std::promise<CommandReply> reply;
-    auto future = reply.get_future();
-    EXPECT_TRUE(dispatcher.dispatch(name, args.dump(), [&reply](CommandReply r) { reply.set_value(std::move(r)); }));
-    return future.get();
-}
 
 TEST(FileCommands, MoveDeleteAndSpaceByTheirArgumentNames) {
     TempTree tree(fs::temp_directory_path(), "file-commands");

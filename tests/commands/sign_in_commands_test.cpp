@@ -2,18 +2,14 @@
 
 #include <future>
 
+#include "commands/dispatch_call.hpp"
 #include "commands/dispatcher.hpp"
 
 using namespace quill;
 using namespace quill::commands;
+using quill::test::call;
 
 namespace {
-
-CommandReply call(Dispatcher& dispatcher, std::string_view name, std::string_view args) {
-    std::promise<CommandReply> reply;
-    EXPECT_TRUE(dispatcher.dispatch(name, args, [&](CommandReply r) { reply.set_value(std::move(r)); }));
-    return reply.get_future().get();
-}
 
 // A secret of the wrong type is refused before any connection, without its value in the text.
 TEST(SignInCommands, SecretArgumentsNeverShown) {

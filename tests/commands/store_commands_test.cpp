@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "commands/dispatch_call.hpp"
 #include "commands/dispatcher.hpp"
 #include "platform/app_data.hpp"
 #include "support/scoped_env.hpp"
@@ -11,15 +12,9 @@
 
 using namespace quill;
 using namespace quill::commands;
+using quill::test::call;
 
 namespace {
-
-CommandReply call(Dispatcher& dispatcher, std::string_view name, std::string_view args) {
-    std::promise<CommandReply> reply;
-    auto future = reply.get_future();
-    EXPECT_TRUE(dispatcher.dispatch(name, args, [&reply](CommandReply r) { reply.set_value(std::move(r)); }));
-    return future.get();
-}
 
 TEST(SessionValues, SetThenGetThroughTheCommands) {
     Dispatcher dispatcher({.emit = {}, .session = std::make_shared<manager::SessionStore>(), .request_exit = {}});

@@ -5,13 +5,14 @@
 #include "common/json.hpp"
 #include "config/embedded.hpp"
 #include "quill_hidden_texts.hpp"
+#include "support/build_paths.hpp"
 
 using namespace quill;
 
 namespace {
 
 Json settings_file(const char* name) {
-    std::ifstream in(std::string(QUILL_SETTINGS_DIR) + "/" + name);
+    std::ifstream in(test::settings_dir() / name);
     return Json::parse(in);
 }
 

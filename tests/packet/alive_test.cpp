@@ -4,12 +4,13 @@
 #include "platform/os_error.hpp"
 #include "support/loopback_peer.hpp"
 #include "support/test_stream.hpp"
+#include "wire_bytes.hpp"
 
 using namespace quill;
 
 namespace {
 
-constexpr std::size_t kHandshakeLength = 4 + 2 + 257 + 1;
+using test::kHandshakeLength;
 
 TEST(ServerIsAlive, ScriptedAnswers) {
     struct Case {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "packet/impl/launcher.hpp"
 #include "support/loopback_peer.hpp"
 #include "support/test_stream.hpp"
@@ -12,33 +10,16 @@ using namespace quill;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::kHandshakeLength;
+using test::random_bytes;
 
 // The handshake, then the encrypted digest: its VarInt length (256 bytes: 80 02) and the bytes.
-constexpr std::size_t kHandshakeLength = 4 + 2 + 257 + 1;
 constexpr std::size_t kRequestLength = kHandshakeLength + 2 + 256;
 
-Bytes random_bytes(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    Bytes out(n);
-    for (auto& b : out) b = static_cast<std::uint8_t>(gen());
-    return out;
-}
+using test::join;
 
-void append_int64(Bytes& to, std::uint64_t v) {
-    for (int shift = 56; shift >= 0; shift -= 8) to.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes header(std::uint64_t v) {
-    Bytes out;
-    append_int64(out, v);
-    return out;
-}
+// A chunk header: the 8-byte big-endian value.
+Bytes header(std::uint64_t v) { return test::int64(v); }
 
 TEST(LauncherUpdate, ScriptedAnswers) {
     struct Case {

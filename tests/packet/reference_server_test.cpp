@@ -2,24 +2,17 @@
 // run in the Linux build only; the Windows invoker meets it as a separate process).
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "packet/impl/launcher.hpp"
 #include "packet/impl/packet.hpp"
 #include "support/reference_server.hpp"
+#include "wire_bytes.hpp"
 
 using namespace quill;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-Bytes random_bytes(std::size_t n, unsigned seed) {
-    std::mt19937 gen(seed);
-    Bytes out(n);
-    for (auto& b : out) b = static_cast<std::uint8_t>(gen());
-    return out;
-}
+using test::random_bytes;
 
 TEST(ServerIsAlive, TrueAgainstTheReferenceServer) {
     test::ReferenceServer server;

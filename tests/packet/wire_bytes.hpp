@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,14 @@ inline constexpr std::size_t kHandshakeLength = 4 + 2 + 257 + 1;
 inline WireBytes join(std::initializer_list<WireBytes> parts) {
     WireBytes out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// n pseudo-random bytes, the same for the same seed.
+inline WireBytes random_bytes(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    WireBytes out(n);
+    for (auto& b : out) b = static_cast<std::uint8_t>(gen());
     return out;
 }
 

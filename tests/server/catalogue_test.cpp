@@ -12,6 +12,7 @@
 #include "platform/files.hpp"
 #include "quill_hidden_texts.hpp"
 #include "server/server_data.hpp"
+#include "support/build_paths.hpp"
 #include "stream/codec.hpp"
 #include "support/reference_server.hpp"
 
@@ -200,7 +201,7 @@ TEST(DevelopmentData, SignsInBothPlayersAndServesTheSampleBuilds) {
     }));
     for (const auto& output : *outputs) {
         EXPECT_FALSE(output.files.empty()) << output.id;
-        expect_files_match_folder(output, QUILL_SERVER_DATA_DIR);
+        expect_files_match_folder(output, test::server_source_data());
     }
     EXPECT_EQ(packet::fetch_outputs(server.stream(), visitor->token).value_or(std::vector<packet::Output>{}), *outputs);
 }
@@ -208,7 +209,7 @@ TEST(DevelopmentData, SignsInBothPlayersAndServesTheSampleBuilds) {
 // What the launcher-server serves without --data: every build carries this build's starter
 // stand-in at its starter path, and the available ones a large generated file.
 TEST(DevelopmentData, TheAssembledBuildsCarryTheStarter) {
-    const fs::path assembled = QUILL_ASSEMBLED_SERVER_DATA;
+    const fs::path assembled = test::assembled_server_data();
     test::ReferenceServer server([&](server::ServerSetup& setup) { setup.data_dir = assembled; });
     auto developer = packet::try_authorize(server.stream(), "developer", "quillstone");
     ASSERT_TRUE(developer) << developer.error().message;
@@ -218,7 +219,7 @@ TEST(DevelopmentData, TheAssembledBuildsCarryTheStarter) {
 
     const auto starter_path = config::reveal_text(config::sealed::hidden::starter_relative_path());
     ASSERT_TRUE(starter_path) << starter_path.error();
-    auto starter = platform::read_file(QUILL_STARTER_PROGRAM);
+    auto starter = platform::read_file(test::starter_program());
     ASSERT_TRUE(starter);
     const std::string starter_bytes(starter->bytes.begin(), starter->bytes.end());
     const auto served = [](const packet::Output& output, const std::string& inside) -> const packet::FileMeta* {

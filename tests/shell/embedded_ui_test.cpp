@@ -12,6 +12,7 @@
 
 #include "common/utf8_path.hpp"
 #include "shell/embedded_content.hpp"
+#include "support/build_paths.hpp"
 
 namespace {
 
@@ -23,12 +24,12 @@ std::string file_bytes(const std::filesystem::path& path) {
 }
 
 TEST(EmbeddedInterface, EveryBuiltFileDecodesByteForByte) {
-    const std::filesystem::path dist = path_from_utf8(QUILL_UI_DIST);
+    const std::filesystem::path dist = test::ui_dist();
     std::set<std::string> built;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dist)) {
         if (entry.is_regular_file()) built.insert("/" + utf8_of(entry.path().lexically_relative(dist).generic_u8string()));
     }
-    ASSERT_TRUE(built.contains("/index.html")) << QUILL_UI_DIST << " holds no built interface";
+    ASSERT_TRUE(built.contains("/index.html")) << dist.string() << " holds no built interface";
 
     std::set<std::string> embedded;
     for (const shell::EmbeddedEntry& entry : shell::embedded_entries()) {

@@ -2,7 +2,6 @@
 # the built files (the folder as Wine's Z: drive shows it; the Windows tests run only under Wine).
 if(TARGET quill_embedded_ui)
   add_executable(embedded_ui_tests "${CMAKE_CURRENT_LIST_DIR}/embedded_ui_test.cpp")
-  target_link_libraries(embedded_ui_tests PRIVATE quill_embedded_ui GTest::gtest GTest::gtest_main)
-  target_compile_definitions(embedded_ui_tests PRIVATE QUILL_UI_DIST="Z:${QUILL_UI_DIST}")
+  target_link_libraries(embedded_ui_tests PRIVATE quill_embedded_ui quill_test_paths GTest::gtest GTest::gtest_main)
   gtest_discover_tests(embedded_ui_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endif()

@@ -20,6 +20,7 @@
 #include "rest/temp_tree.hpp"
 #include "startup/launch_payload.hpp"
 #include "startup/start_game.hpp"
+#include "support/build_paths.hpp"
 #include "support/scoped_env.hpp"
 
 using namespace quill;
@@ -94,7 +95,7 @@ struct Launch {
         behaviour_.emplace("QUILL_STARTER_DOUBLE", behaviour);
         const fs::path starter = tree.root() / "jre" / "bin" / "quillstone.exe";
         fs::create_directories(starter.parent_path());
-        fs::copy_file(QUILL_STARTER_DOUBLE, starter, fs::copy_options::overwrite_existing);
+        fs::copy_file(test::starter_double(), starter, fs::copy_options::overwrite_existing);
         return starter;
     }
     std::optional<test::ScopedEnv> behaviour_;
@@ -285,9 +286,9 @@ TEST(StartGame, TheStarterReceivesTheDocumentAndItsLinesAreRelayed) {
     launch.texts = with_hidden_names(launch.texts);
     fs::create_directories(launch.tree.root() / "jre" / "bin");
 #ifdef _WIN32
-    fs::copy_file(QUILL_STARTER, launch.tree.root() / "jre" / launch.texts.starter_relative_path);
+    fs::copy_file(test::starter_program(), launch.tree.root() / "jre" / launch.texts.starter_relative_path);
 #else
-    fs::create_symlink(QUILL_STARTER, launch.tree.root() / "jre" / launch.texts.starter_relative_path);
+    fs::create_symlink(test::starter_program(), launch.tree.root() / "jre" / launch.texts.starter_relative_path);
 #endif
     const fs::path record = launch.tree.root() / "record.json";
     test::ScopedEnv channel("QUILL_STARTER_CHANNEL", launch.texts.channel_path);
@@ -315,7 +316,7 @@ TEST(Starter, AGarbagePayloadIsRefusedWithoutACrash) {
 #endif
     test::ScopedEnv channel_env("QUILL_STARTER_CHANNEL", channel);
     test::ScopedEnv record_env("QUILL_STARTER_RECORD", (tree.root() / "record.json").string());
-    auto starter = platform::start_with_output_pipe(QUILL_STARTER);
+    auto starter = platform::start_with_output_pipe(test::starter_program());
     ASSERT_TRUE(starter) << starter.error().message;
     IoResult<platform::HandoffConnection> connection = io_fail(IoErrorKind::Other, "not yet");
     const auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "quill_build_settings.hpp"
+#include "support/build_paths.hpp"
 #include "support/test_stream.hpp"
 
 namespace quill::test {
@@ -10,13 +11,13 @@ namespace quill::test {
 namespace {
 
 server::ServerSetup development_setup() {
-    auto key = server::ServerKey::load_pem(QUILL_DEV_PRIVATE_KEY);
+    auto key = server::ServerKey::load_pem(dev_private_key());
     if (!key) throw std::runtime_error(key.error());
     return server::ServerSetup{
         .key = std::move(*key),
         .magic_value = kTestMagic,
         .handshake_mask = build_settings::kHandshakeMask,
-        .data_dir = QUILL_SERVER_DATA_DIR,
+        .data_dir = server_source_data(),
     };
 }
 

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "signing.hpp"
+#include "support/build_paths.hpp"
 
 namespace quill::test {
 
 inline std::vector<std::uint8_t> signed_launcher_image(const std::vector<std::uint8_t>& program) {
-    auto image = tools::sign_launcher_image(QUILL_DEV_UPDATE_SIGNING_KEY, program);
+    auto image = tools::sign_launcher_image(test::dev_update_signing_key(), program);
     if (!image) throw std::runtime_error(image.error());
     return *image;
 }

@@ -5,14 +5,9 @@
 
 #include <openssl/evp.h>
 
+#include "crypto/openssl/cipher_context.hpp"
+
 namespace quill::crypto {
-namespace {
-
-struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-
-}  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> aes256_ctr(const Aes256Key& key, const CounterBlock& initial,
                                                                  std::span<const std::uint8_t> data) {
@@ -21,7 +16,7 @@ std::expected<std::vector<std::uint8_t>, std::string> aes256_ctr(const Aes256Key
     std::vector<std::uint8_t> out(data.size());
     if (data.empty()) return out;
 
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
     int written = 0;
     int final_written = 0;
     if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_ctr(), nullptr, key.data(), initial.data()) != 1 ||

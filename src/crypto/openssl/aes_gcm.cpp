@@ -5,13 +5,10 @@
 
 #include <openssl/evp.h>
 
+#include "crypto/openssl/cipher_context.hpp"
+
 namespace quill::crypto {
 namespace {
-
-struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 std::unexpected<std::string> decrypt_error() { return std::unexpected(std::string("Error")); }
 

@@ -14,8 +14,6 @@ namespace {
 
 int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 
-std::unexpected<IoError> last_error() { return std::unexpected(os_error(errno)); }
-
 IoResult<sockaddr_un> address_of(std::string_view path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

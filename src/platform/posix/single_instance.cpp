@@ -20,8 +20,6 @@ namespace {
 
 constexpr std::size_t kMaxMessage = 64 * 1024;
 
-std::unexpected<IoError> last_error() { return std::unexpected(os_error(errno)); }
-
 IoResult<sockaddr_un> socket_address(const std::filesystem::path& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

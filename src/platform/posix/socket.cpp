@@ -19,8 +19,6 @@ namespace {
 
 int fd_of(const Socket& s) { return static_cast<int>(s.native()); }
 
-std::unexpected<IoError> last_error() { return std::unexpected(os_error(errno)); }
-
 IoResult<void> set_timeout(const Socket& s, int option, std::uint32_t ms) {
     timeval tv{};
     tv.tv_sec = static_cast<time_t>(ms / 1000);

@@ -20,8 +20,6 @@ using windows::Handle;
 
 HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-std::unexpected<IoError> last_error() { return std::unexpected(os_error(last_os_error_code())); }
-
 // An inheritable copy of one of the launcher's standard handles, or none when it has none.
 Handle inheritable_copy(DWORD which) {
     const HANDLE own = ::GetStdHandle(which);

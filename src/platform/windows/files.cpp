@@ -16,8 +16,6 @@ namespace {
 
 using windows::Handle;
 
-std::unexpected<IoError> last_error() { return std::unexpected(os_error(last_os_error_code())); }
-
 IoResult<void> write_all(HANDLE file, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));

@@ -15,8 +15,6 @@ using windows::Handle;
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-std::unexpected<IoError> last_error() { return std::unexpected(os_error(last_os_error_code())); }
-
 // One overlapped read or write on a handle opened for overlapped I/O, waited for to its end;
 // a failure is the system's error code.
 std::expected<DWORD, DWORD> overlapped_transfer(HANDLE handle, bool write, void* data, DWORD size) {

@@ -22,8 +22,6 @@ using windows::Handle;
 constexpr std::size_t kMaxMessage = 64 * 1024;
 constexpr DWORD kReadWaitMs = 2000;
 
-std::unexpected<IoError> last_error() { return std::unexpected(os_error(last_os_error_code())); }
-
 // The pipe on which the running instance takes a later start's arguments, named after the
 // (per-user) folder, so each user's instance has its own.
 std::wstring pipe_name(const std::filesystem::path& folder) {

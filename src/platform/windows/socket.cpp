@@ -15,7 +15,7 @@ namespace {
 
 SOCKET sock_of(const Socket& s) { return static_cast<SOCKET>(s.native()); }
 
-std::unexpected<IoError> last_error() { return std::unexpected(os_error(::WSAGetLastError())); }
+std::unexpected<IoError> last_socket_error() { return std::unexpected(os_error(::WSAGetLastError())); }
 
 // Winsock is started once for the whole process, on first use, and stays up until it ends.
 IoResult<void> winsock_ready() {
@@ -31,21 +31,21 @@ IoResult<void> winsock_ready() {
 IoResult<Socket> new_socket(int family) {
     if (auto ready = winsock_ready(); !ready) return std::unexpected(ready.error());
     const SOCKET s = ::WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-    if (s == INVALID_SOCKET) return last_error();
+    if (s == INVALID_SOCKET) return last_socket_error();
     return Socket(static_cast<Socket::Native>(s));
 }
 
 IoResult<void> set_timeout(const Socket& s, int option, std::uint32_t ms) {
     const DWORD value = ms;
     if (::setsockopt(sock_of(s), SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value) != 0) {
-        return last_error();
+        return last_socket_error();
     }
     return {};
 }
 
 IoResult<void> set_blocking(const Socket& s, bool blocking) {
     u_long non_blocking = blocking ? 0 : 1;
-    if (::ioctlsocket(sock_of(s), FIONBIO, &non_blocking) != 0) return last_error();
+    if (::ioctlsocket(sock_of(s), FIONBIO, &non_blocking) != 0) return last_socket_error();
     return {};
 }
 
@@ -86,14 +86,14 @@ IoResult<std::size_t> Socket::receive(std::span<std::uint8_t> into) {
     if (n >= 0) return static_cast<std::size_t>(n);
     // A connection shut down on our side reads as its end, as on other systems.
     if (::WSAGetLastError() == WSAESHUTDOWN) return 0;
-    return last_error();
+    return last_socket_error();
 }
 
 IoResult<std::size_t> Socket::send(std::span<const std::uint8_t> bytes) {
     const int want = static_cast<int>(std::min<std::size_t>(bytes.size(), 1u << 30));
     const int n = ::send(sock_of(*this), reinterpret_cast<const char*>(bytes.data()), want, 0);
     if (n >= 0) return static_cast<std::size_t>(n);
-    return last_error();
+    return last_socket_error();
 }
 
 IoResult<void> Socket::set_receive_timeout_ms(std::uint32_t ms) { return set_timeout(*this, SO_RCVTIMEO, ms); }
@@ -102,17 +102,17 @@ IoResult<void> Socket::set_send_timeout_ms(std::uint32_t ms) { return set_timeou
 IoResult<void> Socket::set_no_delay(bool on) {
     const BOOL value = on ? TRUE : FALSE;
     if (::setsockopt(sock_of(*this), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&value), sizeof value) != 0) {
-        return last_error();
+        return last_socket_error();
     }
     return {};
 }
 
 IoResult<Socket> Socket::duplicate() const {
     WSAPROTOCOL_INFOW info{};
-    if (::WSADuplicateSocketW(sock_of(*this), ::GetCurrentProcessId(), &info) != 0) return last_error();
+    if (::WSADuplicateSocketW(sock_of(*this), ::GetCurrentProcessId(), &info) != 0) return last_socket_error();
     const SOCKET copy = ::WSASocketW(FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, &info, 0,
                                      WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
-    if (copy == INVALID_SOCKET) return last_error();
+    if (copy == INVALID_SOCKET) return last_socket_error();
     return Socket(static_cast<Native>(copy));
 }
 
@@ -144,7 +144,7 @@ IoResult<Socket> connect_to(const SocketAddress& address) {
     const auto* sa = reinterpret_cast<const sockaddr*>(address.raw.data());
     auto socket = new_socket(sa->sa_family);
     if (!socket) return socket;
-    if (::connect(sock_of(*socket), sa, static_cast<int>(address.raw.size())) != 0) return last_error();
+    if (::connect(sock_of(*socket), sa, static_cast<int>(address.raw.size())) != 0) return last_socket_error();
     return socket;
 }
 
@@ -154,7 +154,7 @@ IoResult<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_
     if (!socket) return socket;
     if (auto r = set_blocking(*socket, false); !r) return std::unexpected(r.error());
     if (::connect(sock_of(*socket), sa, static_cast<int>(address.raw.size())) != 0) {
-        if (::WSAGetLastError() != WSAEWOULDBLOCK) return last_error();
+        if (::WSAGetLastError() != WSAEWOULDBLOCK) return last_socket_error();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
             const auto left =
@@ -168,13 +168,13 @@ IoResult<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_
             FD_SET(sock_of(*socket), &failed);
             timeval wait{static_cast<long>(left.count() / 1000), static_cast<long>((left.count() % 1000) * 1000)};
             const int ready = ::select(0, nullptr, &writable, &failed, &wait);
-            if (ready < 0) return last_error();
+            if (ready < 0) return last_socket_error();
             if (ready > 0) break;
         }
         int failure = 0;
         int size = sizeof failure;
         if (::getsockopt(sock_of(*socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&failure), &size) != 0) {
-            return last_error();
+            return last_socket_error();
         }
         if (failure != 0) return std::unexpected(os_error(failure));
     }
@@ -192,15 +192,15 @@ IoResult<Socket> listen_loopback(std::uint16_t port, int backlog) {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(sock_of(*socket), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return last_error();
-    if (::listen(sock_of(*socket), backlog) != 0) return last_error();
+    if (::bind(sock_of(*socket), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) return last_socket_error();
+    if (::listen(sock_of(*socket), backlog) != 0) return last_socket_error();
     return socket;
 }
 
 IoResult<std::uint16_t> local_port(const Socket& socket) {
     sockaddr_storage addr{};
     int len = sizeof addr;
-    if (::getsockname(sock_of(socket), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return last_error();
+    if (::getsockname(sock_of(socket), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return last_socket_error();
     if (addr.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&addr)->sin_port);
     return ntohs(reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_port);
 }
@@ -213,16 +213,16 @@ IoResult<Socket> accept_from(const Socket& listener) {
             ::SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
             return Socket(static_cast<Socket::Native>(s));
         }
-        if (::WSAGetLastError() != WSAECONNRESET) return last_error();
+        if (::WSAGetLastError() != WSAECONNRESET) return last_socket_error();
     }
 }
 
 IoResult<std::string> peer_host(const Socket& socket) {
     sockaddr_storage addr{};
     int len = sizeof addr;
-    if (::getpeername(sock_of(socket), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return last_error();
+    if (::getpeername(sock_of(socket), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return last_socket_error();
     std::string host = numeric_host(reinterpret_cast<const sockaddr*>(&addr), len);
-    if (host.empty()) return last_error();
+    if (host.empty()) return last_socket_error();
     return host;
 }
 
