@@ -8,6 +8,10 @@ set(QUILL_WINDOWS_DEPS_DIR "${CMAKE_SOURCE_DIR}/build/windows-deps" CACHE PATH
 
 find_package(Threads REQUIRED)
 
+# <windows.h> without the old <winsock.h> and the rarely used headers: each file includes what it
+# uses, and Winsock 2 may follow <windows.h> in a unity batch.
+add_compile_definitions(WIN32_LEAN_AND_MEAN)
+
 # nlohmann/json: header-only; only its own folder is put on the include path.
 set(quill_json_include "${CMAKE_BINARY_DIR}/json-include")
 file(MAKE_DIRECTORY "${quill_json_include}")

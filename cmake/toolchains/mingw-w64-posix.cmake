@@ -21,6 +21,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Self-contained executables: no libstdc++/libgcc/winpthread DLLs beside them. With -static, GCC 12
 # emits std::type_info::operator== both inline and in libstdc++ (GCC bug 110572), hence
 # --allow-multiple-definition.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition")
+set(quill_mingw_link_flags "-static -static-libgcc -static-libstdc++ -Wl,--allow-multiple-definition")
+# lld links in a fraction of GNU ld's time (mingw-link-with-lld.sh says why through a wrapper);
+# -DQUILL_WINDOWS_LLD=OFF keeps GNU ld.
+option(QUILL_WINDOWS_LLD "Link the Windows programs with lld (ld.lld) when it is installed" ON)
+find_program(QUILL_LLD_COMMAND ld.lld)
+if(QUILL_WINDOWS_LLD AND QUILL_LLD_COMMAND)
+  string(APPEND quill_mingw_link_flags " -wrapper ${CMAKE_CURRENT_LIST_DIR}/mingw-link-with-lld.sh")
+endif()
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${quill_mingw_link_flags}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${quill_mingw_link_flags}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${quill_mingw_link_flags}")
 
 # Wine as the test emulator: cmake/WindowsBuild.cmake.
