@@ -49,7 +49,7 @@ port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$launcher_port") 2>/dev/null; }
 run_cases() {
   # The games the starter stand-in plays end soon, so a case sees the play button come back.
   QUILL_STARTER_SECONDS=${QUILL_STARTER_SECONDS:-3} QUILL_E2E_BRIDGE="$bridge" QUILL_E2E_CHROMIUM="$chromium" QUILL_E2E_LAUNCHER_PORT="$launcher_port" \
-    node --test --test-concurrency=1 --test-timeout=120000 "$@"
+    node --test --test-concurrency="${QUILL_E2E_CONCURRENCY:-3}" --test-timeout=120000 "$@"
 }
 
 status=0

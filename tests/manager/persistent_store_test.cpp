@@ -62,7 +62,9 @@ TEST_F(StoreTest, FirstRunReadsNullAndCreatesNothingThenTheFirstSetCreatesAnOwne
     const std::string text = "{\n  \"k\": 1\n}";
     EXPECT_EQ(plaintext(), text);
     EXPECT_EQ(fs::file_size(store_file()), 12 + text.size() + 16);
-    if (test::kOwnerOnlyChecked) EXPECT_TRUE(test::owner_only(store_file()));
+    if (test::kOwnerOnlyChecked) {
+        EXPECT_TRUE(test::owner_only(store_file()));
+    }
     EXPECT_EQ(diagnostics_.str(), "");
 }
 
@@ -70,11 +72,15 @@ TEST_F(StoreTest, AnExistingLooserFileBecomesOwnerOnlyOnTheNextSet) {
     const auto s = store();
     ASSERT_TRUE(manager::set_value(s, "k", 1));
     ASSERT_TRUE(test::open_to_everybody(store_file()));
-    if (test::kOwnerOnlyChecked) ASSERT_FALSE(test::owner_only(store_file()));
+    if (test::kOwnerOnlyChecked) {
+        ASSERT_FALSE(test::owner_only(store_file()));
+    }
     write_text(store_file().string() + ".tmp", "left over from a crash");
     ASSERT_TRUE(test::open_to_everybody(store_file().string() + ".tmp"));
     ASSERT_TRUE(manager::set_value(s, "k", 2));
-    if (test::kOwnerOnlyChecked) EXPECT_TRUE(test::owner_only(store_file()));
+    if (test::kOwnerOnlyChecked) {
+        EXPECT_TRUE(test::owner_only(store_file()));
+    }
     EXPECT_FALSE(fs::exists(store_file().string() + ".tmp"));
     EXPECT_EQ(manager::get_value(s, "k").value(), Json(2));
 }
@@ -160,7 +166,9 @@ TEST_F(StoreTest, APlaintextThatIsNotAnObjectIsReportedAndReplaced) {
     EXPECT_TRUE(diagnostics_.str().starts_with("fail parse json ")) << diagnostics_.str();
     EXPECT_TRUE(diagnostics_.str().ends_with("\n"));
     EXPECT_EQ(plaintext(), "{}");
-    if (test::kOwnerOnlyChecked) EXPECT_TRUE(test::owner_only(store_file()));
+    if (test::kOwnerOnlyChecked) {
+        EXPECT_TRUE(test::owner_only(store_file()));
+    }
 
     diagnostics_.str("");
     seal_as_file("[]");

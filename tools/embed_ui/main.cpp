@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
             data << static_cast<unsigned>(packed[i]) << ',';
         }
         data << "\n};\n";
-        const std::string path = "/" + fs::relative(file, dist).generic_string();
+        // Appended, not "/" + string: g++ 12 at -O2 mistakes that for an overlapping copy.
+        std::string path = "/";
+        path += fs::relative(file, dist).generic_string();
         table << "    {\"" << path << "\", {kFile" << index << ", " << packed.size() << "}, " << bytes.size() << "},\n";
         ++index;
     }

@@ -17,7 +17,7 @@ std::expected<Md5Digest, std::string> md5(std::span<const std::uint8_t> data) {
 
 struct Md5Hasher::Context {
     struct Free {
-        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+        void operator()(EVP_MD_CTX* owned) const { EVP_MD_CTX_free(owned); }
     };
     std::unique_ptr<EVP_MD_CTX, Free> ctx{EVP_MD_CTX_new()};
 };

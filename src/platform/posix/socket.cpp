@@ -39,7 +39,10 @@ std::string SocketAddress::to_string() const {
     }
     const auto* in6 = reinterpret_cast<const sockaddr_in6*>(raw.data());
     ::inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
-    return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6->sin6_port));
+    // Appended piece by piece: g++ 12 at -O2 mistakes "literal" + string for an overlapping copy.
+    std::string text = "[";
+    text.append(host).append("]:").append(std::to_string(ntohs(in6->sin6_port)));
+    return text;
 }
 
 Socket& Socket::operator=(Socket&& other) noexcept {

@@ -3,7 +3,7 @@
 // install dialog, watch the download, play with the console open, copy its lines, play again after
 // a damaged file, and pause a download with the play button.
 import assert from "node:assert/strict";
-import { readFile, rm, stat, truncate } from "node:fs/promises";
+import { open, stat, truncate } from "node:fs/promises";
 import { join } from "node:path";
 import { before, describe, test } from "node:test";
 import { clipboardText } from "../support/bridge_process.mjs";
@@ -23,12 +23,18 @@ const waitForState = (page, state, ms = 15_000) =>
 const consoleLines = (page) => page.locator("[data-game-console] [data-console-line]").allTextContents();
 
 // What the starter stand-in wrote when it received a launch, or null before the first.
+// Read through one handle: the starter replaces the file by a rename, and a read and a stat of the
+// path could otherwise meet two different files.
 async function receivedLaunch(gameDir, javaDir) {
+  let file;
   try {
-    const path = join(gameDir, javaDir, ...STARTER.slice(0, -1), "last-launch.json");
-    return { document: JSON.parse(await readFile(path, "utf8")), at: (await stat(path)).mtimeMs };
+    file = await open(join(gameDir, javaDir, ...STARTER.slice(0, -1), "last-launch.json"));
+    const at = (await file.stat()).mtimeMs;
+    return { document: JSON.parse(await file.readFile("utf8")), at };
   } catch {
     return null;
+  } finally {
+    await file?.close();
   }
 }
 
