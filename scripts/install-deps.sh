@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # build
-  g++ cmake ninja-build pkg-config git
+  # build; the compiler cache and the faster linker (a build without them works, only slower)
+  g++ cmake ninja-build pkg-config git ccache mold
   # libraries of the native side
   libssl-dev openssl nlohmann-json3-dev libbrotli-dev
   # the desktop shell

@@ -15,6 +15,8 @@ deps_dir="${1:-$repo/build/windows-deps}"
 packages=(
   # the posix-thread MinGW-w64 compilers (the win32 variant has no std::thread) and windres
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  # lld links the Windows programs in a fraction of GNU ld's time (cmake/toolchains/)
+  lld
   # the tests run under Wine; Wine's bcrypt needs gnutls, which Wine only recommends
   wine wine64 libgnutls30
   # GoogleTest's sources, cross-built with the tests

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # Every test: the interface's own tests, the native suite in the developer build, the Windows
 # build with its suites under Wine, the native suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the fuzz targets on their seed corpus (plus a short run).
-# Each step prints its time, and the end the total.
+# UndefinedBehaviorSanitizer, then the fuzz targets on their seed corpus (plus a short run each).
+# Each step prints its time; the end prints a table of the steps' times and the compiler cache's
+# hit rate (docs/testing.md says where the time goes and how to make it shorter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The development port and the hand-off channel are one per machine: a second test command waits.
+exec 9>"/tmp/quill-test-command.lock"
+if ! flock -n 9; then
+  echo "another test command runs on this machine; waiting for it to end..."
+  flock 9
+fi
+
+source scripts/lib/step_table.sh
+jobs=$(nproc)
+
+step "packages (installed when missing)"
 scripts/install-deps.sh
 scripts/install-windows-deps.sh
-
-step_started=$SECONDS
-step_name=""
-step() {
-  [ -z "$step_name" ] || printf '=== %s: %d s ===\n' "$step_name" $((SECONDS - step_started))
-  step_name="$*"
-  step_started=$SECONDS
-  printf '\n=== %s ===\n' "$*"
-}
-jobs=$(nproc)
 
 step "interface (type check, unit tests)"
 (cd ui && { [ -f node_modules/.package-lock.json ] && [ ! package-lock.json -nt node_modules/.package-lock.json ] || npm ci --no-audit --no-fund --loglevel=error; } && npx tsc --noEmit && npx vitest run)
@@ -24,12 +27,17 @@ step "interface (type check, unit tests)"
 step "developer build"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
+
+step "developer build: tests"
 ctest --preset dev -j "$jobs"
 
-step "Windows build (MinGW-w64) and its suites under Wine"
-# After the developer build: the Windows invoker's test talks to the reference server built there.
+step "Windows build (MinGW-w64)"
+# After the developer build: it takes the build-time tools from there, and the Windows invoker's
+# test talks to the reference server built there.
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+
+step "Windows build: tests under Wine"
 ctest --preset windows -j "$jobs"
 # The prefix's persistent wineserver would otherwise linger for a while after the last test.
 WINEPREFIX="$PWD/build/windows/wine-prefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver64)" -k 2>/dev/null || true
@@ -37,17 +45,35 @@ WINEPREFIX="$PWD/build/windows/wine-prefix" "$(command -v wineserver || echo /us
 step "sanitizer build (address + undefined behaviour)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
+
+step "sanitizer build: tests"
 ctest --preset asan -j "$jobs"
 
-step "fuzz targets (libFuzzer): seed corpus, then a short run each"
+step "fuzz targets (libFuzzer): build"
 cmake --preset fuzz >/dev/null
 source fuzz/targets.sh
 cmake --build --preset fuzz -j "$jobs" --target "${fuzz_targets[@]/#/fuzz_}"
-for target in "${fuzz_targets[@]}"; do
+
+step "fuzz targets: seed corpus, then a short run each"
+FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+# One target per core at a time. Each shows the last line of its two runs; a failing one, its report.
+fuzz_one() {
+  local target=$1 scratch log status=0
   scratch=$(mktemp -d)
-  build/fuzz/fuzz/fuzz_"$target" -runs=0 "fuzz/corpus/$target" 2>&1 | tail -1
-  build/fuzz/fuzz/fuzz_"$target" -max_total_time="${FUZZ_SECONDS:-20}" "$scratch" "fuzz/corpus/$target" 2>&1 | tail -1
-  rm -rf "$scratch"
-done
-step "all tests passed"
-printf 'total: %d s\n' "$SECONDS"
+  log=$(mktemp)
+  build/fuzz/fuzz/fuzz_"$target" -runs=0 "fuzz/corpus/$target" >"$log" 2>&1 &&
+    build/fuzz/fuzz/fuzz_"$target" -max_total_time="$FUZZ_SECONDS" "$scratch" "fuzz/corpus/$target" >>"$log" 2>&1 ||
+    status=$?
+  if [ "$status" = 0 ]; then
+    printf '%s: %s\n' "$target" "$(grep '^Done ' "$log" | paste -sd ' ')"
+  else
+    printf '%s failed:\n%s\n' "$target" "$(tail -40 "$log")"
+  fi
+  rm -rf "$scratch" "$log"
+  return "$status"
+}
+export -f fuzz_one
+export FUZZ_SECONDS
+printf '%s\n' "${fuzz_targets[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' fuzz_one {}
+
+finish_steps

@@ -4,9 +4,7 @@
 # development key and listens on the port this build sealed, the development port, hence its lock.
 set(QUILL_HOST_PROGRAMS_DIR "${CMAKE_SOURCE_DIR}/build/dev" CACHE PATH
     "Linux build whose launcher-server and game-status-server the Windows program tests run natively")
-find_program(QUILL_FLOCK_COMMAND flock REQUIRED)
-add_test(NAME cli.windows_invoke_against_reference_server
-  COMMAND "${QUILL_FLOCK_COMMAND}" /tmp/quill-port-47801.lock "${CMAKE_CURRENT_LIST_DIR}/windows_invoke_test.sh"
+quill_development_setup_test(NAME cli.windows_invoke_against_reference_server TIMEOUT 300 COST 500
+  COMMAND "${CMAKE_CURRENT_LIST_DIR}/windows_invoke_test.sh"
           "${CMAKE_SOURCE_DIR}/scripts/wine-run.sh" "${CMAKE_BINARY_DIR}/wine-prefix" "$<TARGET_FILE:launcher-invoke>"
           "${QUILL_HOST_PROGRAMS_DIR}" "${QUILL_DEV_PRIVATE_KEY}" "${QUILL_ASSEMBLED_SERVER_DATA_WINDOWS}")
-set_tests_properties(cli.windows_invoke_against_reference_server PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

@@ -1,0 +1,29 @@
+# Tests that run programs against the development setup: the reference server on the port this
+# build sealed, and the hand-off channel at its sealed path. Both are one per machine.
+#
+# - Inside one ctest run such tests take turns (RESOURCE_LOCK), while the unit tests go on beside
+#   them.
+# - Between processes (a second test command on the same machine, a benchmark) they queue at a
+#   lock file named after the port, QUILL_DEVELOPMENT_PORT_LOCK: the test's command runs under
+#   flock.
+# - startup_tests serve the sealed hand-off channel themselves: they take the channel's turn too.
+
+file(READ "${QUILL_SETTINGS_DIR}/protocol.json" quill_protocol_settings)
+string(JSON QUILL_DEVELOPMENT_PORT GET "${quill_protocol_settings}" connection port)
+set(QUILL_DEVELOPMENT_PORT_LOCK "/tmp/quill-port-${QUILL_DEVELOPMENT_PORT}.lock")
+find_program(QUILL_FLOCK_COMMAND flock REQUIRED)
+
+# quill_development_setup_test(NAME name COMMAND command... [TIMEOUT seconds] [COST cost]): add_test
+# with the command run under the port lock and the turns above. COST orders the long tests first.
+function(quill_development_setup_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;COST" "COMMAND")
+  add_test(NAME ${arg_NAME} COMMAND "${QUILL_FLOCK_COMMAND}" "${QUILL_DEVELOPMENT_PORT_LOCK}" ${arg_COMMAND})
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  if(NOT arg_COST)
+    set(arg_COST 100)
+  endif()
+  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} COST ${arg_COST}
+                       RESOURCE_LOCK "launcher_port;handoff_channel")
+endfunction()
