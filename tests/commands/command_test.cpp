@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <latch>
+#include <atomic>
 
 #include "commands/dispatcher.hpp"
+#include "support/countdown.hpp"
 
 using namespace quill;
 using namespace quill::commands;
@@ -103,7 +104,7 @@ TEST(Dispatch, InlineCommandsAnswerBeforeDispatchReturns) {
 
 TEST(TaskRuntime, LongRunningTaskDoesNotDelayAnother) {
     TaskRuntime runtime;
-    std::latch release_first(1);
+    test::Countdown release_first(1);
     std::promise<void> second_done;
     std::atomic<bool> first_finished{false};
     runtime.submit([&] {
@@ -120,8 +121,8 @@ TEST(TaskRuntime, LongRunningTaskDoesNotDelayAnother) {
 TEST(TaskRuntime, ManyBlockedTasksStillLeaveRoom) {
     TaskRuntime runtime;
     constexpr int kBlocked = 12;
-    std::latch all_started(kBlocked);
-    std::latch release(1);
+    test::Countdown all_started(kBlocked);
+    test::Countdown release(1);
     for (int i = 0; i < kBlocked; ++i) {
         runtime.submit([&] {
             all_started.count_down();
