@@ -1,12 +1,14 @@
 # Tests that run programs against the development setup: the reference server on the port this
 # build sealed, and the hand-off channel at its sealed path. Both are one per machine.
 #
-# - Inside one ctest run such tests take turns (RESOURCE_LOCK), while the unit tests go on beside
-#   them.
+# - They carry the label development_setup. The test command runs them in turn, in a ctest of their
+#   own (longest first), beside a second ctest for the rest; a single ctest run keeps them apart by
+#   RESOURCE_LOCK.
 # - Between processes (a second test command on the same machine, a benchmark) they queue at a
 #   lock file named after the port, QUILL_DEVELOPMENT_PORT_LOCK: the test's command runs under
 #   flock.
-# - startup_tests serve the sealed hand-off channel themselves: they take the channel's turn too.
+# - startup_tests serve the sealed hand-off channel themselves: they carry the label and take the
+#   channel's turn too.
 
 file(READ "${QUILL_SETTINGS_DIR}/protocol.json" quill_protocol_settings)
 string(JSON QUILL_DEVELOPMENT_PORT GET "${quill_protocol_settings}" connection port)
@@ -25,5 +27,5 @@ function(quill_development_setup_test)
     set(arg_COST 100)
   endif()
   set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} COST ${arg_COST}
-                       RESOURCE_LOCK "launcher_port;handoff_channel")
+                       RESOURCE_LOCK "launcher_port;handoff_channel" LABELS development_setup)
 endfunction()

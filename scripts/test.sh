@@ -24,73 +24,54 @@ scripts/install-windows-deps.sh
 step "interface (type check, unit tests)"
 (cd ui && { [ -f node_modules/.package-lock.json ] && [ ! package-lock.json -nt node_modules/.package-lock.json ] || npm ci --no-audit --no-fund --loglevel=error; } && npx tsc --noEmit && npx vitest run)
 
-# From the developer build on, each build compiles while the tests of the build before it run, at
-# idle priority (SCHED_IDLE): it gets only the processor time the tests leave, which is much of it,
-# since the browser, window and Wine tests mostly wait. QUILL_TEST_OVERLAP=0 runs everything in turn.
-overlap=${QUILL_TEST_OVERLAP:-1}
-background_pid=""
-background_log=""
-# build_beside PRESET [TARGET...]: configures PRESET, then builds it (TARGETs, or everything) in the
-# background; finish_build_beside waits for it and shows its output.
-build_beside() {
-  local preset=$1
-  shift
-  local targets=()
-  [ $# -eq 0 ] || targets=(--target "$@")
-  cmake --preset "$preset" >/dev/null
-  if [ "$overlap" = 0 ]; then
-    cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
-    return
-  fi
-  background_log=$(mktemp)
-  # A session of its own, so that a failed run can end the whole build (ninja and the compilers).
-  setsid chrt --idle 0 cmake --build --preset "$preset" -j "$jobs" "${targets[@]}" >"$background_log" 2>&1 &
-  background_pid=$!
-}
-finish_build_beside() {
-  [ -n "$background_pid" ] || return 0
-  local status=0
-  wait "$background_pid" || status=$?
-  background_pid=""
-  cat "$background_log"
-  rm -f "$background_log"
+# run_tests PRESET JOBS: the tests on the development setup (the reference server on the development
+# port, the hand-off channel; label development_setup) one after the other, longest first, in a
+# ctest of their own, beside a second ctest that runs the rest JOBS at a time. Their output comes
+# after the rest's. The browser and window tests slow down when more runs beside them (the store's
+# crash test alone costs them a fifth), so the Linux builds run the rest one at a time; the Windows
+# build's rest is two hundred short runs under Wine beside a single short program test.
+run_tests() {
+  local preset=$1 rest_jobs=$2 setup_log status=0
+  setup_log=$(mktemp)
+  ctest --preset "$preset" -L development_setup -j 1 >"$setup_log" 2>&1 &
+  local setup_pid=$!
+  ctest --preset "$preset" -LE development_setup -j "$rest_jobs" || status=$?
+  wait "$setup_pid" || status=$?
+  printf '\n--- the tests on the development setup ---\n'
+  cat "$setup_log"
+  rm -f "$setup_log"
   return "$status"
 }
-stop_build_beside() {
-  [ -z "$background_pid" ] || kill -- -"$background_pid" 2>/dev/null || true
-  [ -z "$background_log" ] || rm -f "$background_log"
-}
-trap 'stop_build_beside; quill_on_exit' EXIT
 
 step "developer build"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
 
-# The Windows build takes its build-time tools from the developer build, and the Windows invoker's
-# test talks to the reference server built there.
-step "developer build: tests (the Windows build compiles beside them)"
-build_beside windows
-ctest --preset dev -j "$jobs"
+step "developer build: tests"
+run_tests dev 1
 
-step "Windows build (MinGW-w64): what is left of it"
-finish_build_beside
+# After the developer build: the Windows build takes its build-time tools from there, and the
+# Windows invoker's test talks to the reference server built there.
+step "Windows build (MinGW-w64)"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
 
-step "Windows build: tests under Wine (the sanitizer build compiles beside them)"
-build_beside asan
-ctest --preset windows -j "$jobs"
+step "Windows build: tests under Wine"
+run_tests windows "$jobs"
 # The prefix's persistent wineserver would otherwise linger for a while after the last test.
 WINEPREFIX="$PWD/build/windows/wine-prefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver64)" -k 2>/dev/null || true
 
-step "sanitizer build (address + undefined behaviour): what is left of it"
-finish_build_beside
+step "sanitizer build (address + undefined behaviour)"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
 
-step "sanitizer build: tests (the fuzz targets compile beside them)"
+step "sanitizer build: tests"
+run_tests asan 1
+
+step "fuzz targets (libFuzzer): build"
+cmake --preset fuzz >/dev/null
 source fuzz/targets.sh
-build_beside fuzz "${fuzz_targets[@]/#/fuzz_}"
-ctest --preset asan -j "$jobs"
-
-step "fuzz targets (libFuzzer): what is left of their build"
-finish_build_beside
+cmake --build --preset fuzz -j "$jobs" --target "${fuzz_targets[@]/#/fuzz_}"
 
 step "fuzz targets: seed corpus, then a short run each"
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}

@@ -15,5 +15,5 @@ target_include_directories(server_pinger_tests PRIVATE "${CMAKE_CURRENT_SOURCE_D
 # (quill-starter.exe) and, where the Linux run starts shell scripts, a double program.
 add_executable(starter_double startup/starter_double.cpp)
 quill_test(startup_tests startup/launch_document_test.cpp startup/output_relay_test.cpp startup/start_game_test.cpp
-  startup/start_game_command_test.cpp PROPERTIES RESOURCE_LOCK handoff_channel)
+  startup/start_game_command_test.cpp PROPERTIES RESOURCE_LOCK handoff_channel LABELS development_setup)
 add_dependencies(startup_tests quill-starter starter_double)

@@ -59,8 +59,7 @@ const shownSettings = async (page) => ({
 const autostartShown = (page, ticked) =>
   eventually(async () => (await page.getByRole("checkbox", { name: AUTOSTART }).isChecked()) === ticked, `the box "${AUTOSTART}" ${ticked ? "ticked" : "clear"}`);
 
-// The cases share nothing but the servers, so they run side by side.
-describe("launcher screen, launcher server up", { concurrency: true }, () => {
+describe("launcher screen, launcher server up", () => {
   before(async () => {
     assert.ok(await launcherPortAccepts(), `nothing listens on 127.0.0.1:${LAUNCHER_PORT}; run.sh starts the reference server`);
   });

@@ -20,8 +20,7 @@ import {
 import { installScreenLog, screenStates } from "../support/screen_log.js";
 import { launcherSession } from "../support/session.mjs";
 
-// The cases share nothing but the servers, so they run side by side.
-describe("sign-in, launcher server up", { concurrency: true }, () => {
+describe("sign-in, launcher server up", () => {
   before(async () => {
     assert.ok(await launcherPortAccepts(), `nothing listens on 127.0.0.1:${LAUNCHER_PORT}; run.sh starts the reference server`);
   });
