@@ -18,7 +18,7 @@ add_custom_command(
 if(NOT CMAKE_CROSSCOMPILING)
   add_executable(embed-ui tools/embed_ui/main.cpp)
   target_link_libraries(embed-ui PRIVATE PkgConfig::BROTLI)
-endif()  # cross builds run the host sub-build's (cmake/HostTools.cmake)
+endif()  # cross builds run the Linux build's (cmake/HostTools.cmake)
 
 add_custom_command(
   OUTPUT "${QUILL_GENERATED_DIR}/embedded_ui.cpp"

@@ -38,7 +38,7 @@ add_custom_target(quill_dev_key DEPENDS "${QUILL_SERVER_PUBLIC_KEY}" "${QUILL_UP
 if(NOT CMAKE_CROSSCOMPILING)
   add_executable(seal-config tools/seal_config/main.cpp)
   target_link_libraries(seal-config PRIVATE quill_base)
-endif()  # cross builds run the host sub-build's (cmake/HostTools.cmake)
+endif()  # cross builds run the Linux build's (cmake/HostTools.cmake)
 
 # The Windows build's hidden texts that differ (hidden.windows.json: the named pipe, the .exe
 # starter) replace those of hidden.json.

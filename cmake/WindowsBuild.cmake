@@ -1,7 +1,7 @@
 # What the Windows cross build (toolchain cmake/toolchains/mingw-w64-posix.cmake) uses in place of
 # the Linux build's system libraries: the MinGW tree's own libraries, nlohmann/json's headers
 # through a folder of their own (never the host's /usr/include), Brotli's decoder and GoogleTest
-# compiled from source, the build-time tools from a host sub-build, and Wine to run the tests.
+# compiled from source, the build-time tools from the developer build (or a host sub-build), and Wine to run the tests.
 
 set(QUILL_WINDOWS_DEPS_DIR "${CMAKE_SOURCE_DIR}/build/windows-deps" CACHE PATH
     "Folder where scripts/install-windows-deps.sh put the Brotli sources")
