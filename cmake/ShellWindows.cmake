@@ -21,3 +21,4 @@ target_link_libraries(quill_shell_windows PUBLIC quill_webview2_logic user32 shl
 
 add_executable(QuillstoneLauncher WIN32 src/main.cpp src/shell/webview2/launcher.rc)
 target_link_libraries(QuillstoneLauncher PRIVATE quill_shell_windows quill_embedded_ui)
+quill_version_resource(QuillstoneLauncher "Quillstone Launcher")

@@ -16,6 +16,9 @@ packages=(
   chromium
   # the real window under a virtual display, looked at and driven
   xvfb openbox xdotool x11-utils imagemagick
+  # the Debian package: the icon rendered from the logo, the package's checks, a clean Debian root
+  # to install it into (made from Debian's mirror)
+  librsvg2-bin lintian desktop-file-utils appstream mmdebstrap
 )
 
 missing=()

@@ -25,6 +25,8 @@ packages=(
   g++ cmake ninja-build pkg-config libssl-dev openssl nlohmann-json3-dev libbrotli-dev
   # unpacks the Brotli source package
   dpkg-dev
+  # the installer and its Authenticode signatures
+  nsis osslsigncode
 )
 
 sudo=""

@@ -1,4 +1,5 @@
 // launcher-invoke COMMAND ['{json args}']
+// launcher-invoke --version
 //
 // Runs one native command through the launcher's own command layer. Prints the JSON result on
 // stdout and exits 0, or prints the failure text on stderr and exits 1. Events the command emits go
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "commands/dispatcher.hpp"
+#include "common/version.hpp"
 #include "platform/program_io.hpp"
 
 using namespace quill;
@@ -19,8 +21,12 @@ int main(int argc, char** argv) {
     // The JSON result and the event lines are exact bytes; the arguments are UTF-8 on every system.
     platform::use_binary_standard_output();
     const auto arguments = platform::program_arguments(argc, argv);
+    if (arguments.size() == 2 && arguments[1] == "--version") {
+        std::cout << "launcher-invoke " << launcher_version() << '\n';
+        return 0;
+    }
     if (arguments.size() < 2 || arguments.size() > 3) {
-        std::cerr << "usage: launcher-invoke COMMAND ['{json args}']\n";
+        std::cerr << "usage: launcher-invoke COMMAND ['{json args}'] | --version\n";
         return 2;
     }
     std::mutex stderr_lock;

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The Debian package installed the way a player's machine meets it: into a clean Debian 12 root
+# made from Debian's mirror with mmdebstrap, with apt. From the installed files the invoker's
+# connection check answers true against the reference server, and the window starts on a virtual
+# display and paints the start screen; removing the package leaves none of its files.
+#
+#   clean_root_install_test.sh BUILD_DIR SERVER [CACHE_DIR]
+#
+# SERVER is the reference server of the same build (its development key is the one the package
+# sealed). The root, with the package's dependencies already in it, is kept in CACHE_DIR (default
+# ${XDG_CACHE_HOME:-~/.cache}/quillstone-launcher/debian-roots) under a digest of the package's
+# Depends field and the mirror lines, so only the first run (or one after the dependencies
+# changed) downloads; each run works in an overlay on top of it and leaves it untouched. Needs
+# root (or sudo) for the chroot.
+set -u
+build=$1
+server=$2
+cache=${3:-${XDG_CACHE_HOME:-$HOME/.cache}/quillstone-launcher/debian-roots}
+here=$(cd "$(dirname "$0")" && pwd)
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+sudo=""
+if [ "$(id -u)" != 0 ]; then
+  sudo -n true 2>/dev/null || fail "the clean-root install needs root or password-less sudo (chroot, mounts)"
+  sudo="sudo -n"
+fi
+
+work=$(mktemp -d)
+root=$work/root
+pids=()
+cleanup() {
+  # Whatever still runs inside the root (the window's helper processes) goes first.
+  for proc in /proc/[0-9]*; do
+    [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && $sudo kill -9 "${proc#/proc/}" 2>/dev/null
+  done
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  for mount in "$root/sys" "$root/dev" "$root/proc" "$root"; do
+    mountpoint -q "$mount" && $sudo umount -R -l "$mount"
+  done
+  $sudo rm -rf "$work"
+}
+trap cleanup EXIT
+in_root() { $sudo chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
+
+source "$here/lib.sh"
+make_deb "$build" "$work/out" || fail "no package"
+
+# The machine's own Debian mirror lines (the release, its updates and security), so that the root
+# gets the same or newer libraries than the ones the package was linked against.
+mirrors=()
+for sources in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$sources" ] || continue
+  while read -r uri suites; do
+    for suite in $suites; do mirrors+=("deb $uri $suite main"); done
+  done < <(awk '/^URIs:/ {u=$2} /^Suites:/ {$1=""; s=$0} /^$/ {if (u ~ /debian/) print u, s; u=""; s=""} END {if (u ~ /debian/) print u, s}' "$sources")
+done
+[ ${#mirrors[@]} -gt 0 ] || mirrors=("deb http://deb.debian.org/debian bookworm main")
+# The dependencies as apt names them (the first of each group of alternatives).
+dependencies=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*)//; s/ //g' | grep . | sort -u | paste -sd,)
+digest=$( { echo "$dependencies"; printf '%s\n' "${mirrors[@]}"; } | sha256sum | cut -c1-16)
+base=$cache/bookworm-$digest
+mkdir -p "$cache"
+(
+  flock 9
+  if [ ! -d "$base/usr" ]; then
+    echo "making the clean root $base (once): $dependencies"
+    started=$SECONDS
+    $sudo rm -rf "$base.tmp"
+    $sudo mmdebstrap --quiet --variant=apt --include="$dependencies" bookworm "$base.tmp" "${mirrors[@]}" ||
+      { $sudo rm -rf "$base.tmp"; exit 1; }
+    $sudo mv "$base.tmp" "$base"
+    echo "clean root made in $((SECONDS - started)) s"
+  fi
+) 9>"$cache/.lock" || fail "mmdebstrap could not make the clean root"
+
+mkdir -p "$root" "$work/upper" "$work/overlay-work"
+if ! $sudo mount -t overlay overlay -o "lowerdir=$base,upperdir=$work/upper,workdir=$work/overlay-work" "$root" 2>/dev/null; then
+  $sudo cp -a "$base/." "$root/"  # no overlay file system here: a copy
+fi
+$sudo mount -t proc proc "$root/proc"
+$sudo mount --rbind /dev "$root/dev"
+$sudo mount --rbind /sys "$root/sys"
+$sudo cp "$deb" "$root/tmp/package.deb"
+
+# apt installs it; every dependency is in the root already, so nothing may be downloaded.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-download /tmp/package.deb >"$work/apt.log" 2>&1 ||
+  fail "apt could not install the package: $(cat "$work/apt.log")"
+in_root dpkg-query -W -f='${Status} ${Version}\n' quillstone-launcher | grep -q '^install ok installed ' ||
+  fail "the package is not installed"
+in_root dpkg -L quillstone-launcher >"$work/files" || fail "dpkg -L"
+for path in /usr/bin/quillstone-launcher /usr/bin/launcher-invoke; do
+  grep -qxF "$path" "$work/files" || fail "$path is not the package's"
+  [ -x "$root$path" ] || fail "$path was not installed"
+done
+
+# The invoker from the installed files against the reference server on the host's loopback (a
+# chroot shares the network).
+source "$here/../../scripts/lib/desktop_env.sh"
+source "$here/../../scripts/lib/launcher_window.sh"
+start_reference_server "$server" "$work" || fail "no reference server"
+out=$(in_root /usr/bin/launcher-invoke server_is_alive 2>"$work/invoke.err") ||
+  fail "installed launcher-invoke server_is_alive: $(cat "$work/invoke.err")"
+[ "$out" = true ] || fail "installed launcher-invoke server_is_alive printed $out"
+
+# The installed window on a virtual display of the host (Xvfb's abstract socket is reachable from
+# the chroot, which shares the network namespace).
+start_virtual_display "$work" || fail "no virtual display"
+in_root mkdir -m 700 -p /tmp/runtime
+in_root env DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/tmp/runtime /usr/bin/quillstone-launcher >"$work/window.log" 2>&1 &
+pids+=($!)
+wid=$(find_window '^Quillstone Launcher$' 30) || fail "the installed launcher opened no window: $(cat "$work/window.log")"
+# The start screen's logo, or the sign-in form it moves on to once the server answered: either
+# is the interface painted by the installed program.
+painted() { start_logo_shown || signin_form_shown; }
+wait_for 30 painted || fail "the installed window painted no start screen: $(cat "$work/window.log")"
+echo "the installed window painted its start screen"
+kill "${pids[-1]}" 2>/dev/null
+
+# Removing the package leaves none of its files (its directories shared with others stay).
+for proc in /proc/[0-9]*; do
+  [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && $sudo kill -9 "${proc#/proc/}" 2>/dev/null
+done
+in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y quillstone-launcher >"$work/remove.log" 2>&1 ||
+  fail "apt could not remove the package: $(cat "$work/remove.log")"
+left=()
+while read -r path; do
+  [ -d "$root$path" ] && [ ! -L "$root$path" ] && continue
+  [ -e "$root$path" ] || [ -L "$root$path" ] && left+=("$path")
+done <"$work/files"
+[ ${#left[@]} = 0 ] || fail "left after removal: ${left[*]}"
+[ -e "$root/usr/share/doc/quillstone-launcher" ] && fail "its documentation folder stayed"
+in_root dpkg-query -W -f='${Status}\n' quillstone-launcher 2>/dev/null | grep -q 'installed$' && fail "still installed"
+echo "installed, checked and removed in a clean Debian root"
