@@ -83,8 +83,11 @@ $sudo mount --rbind /dev "$root/dev"
 $sudo mount --rbind /sys "$root/sys"
 $sudo cp "$deb" "$root/tmp/package.deb"
 
-# apt installs it; every dependency is in the root already, so nothing may be downloaded.
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-download /tmp/package.deb >"$work/apt.log" 2>&1 ||
+# apt installs it. Every dependency is in the root already, and the root has no package lists
+# (mmdebstrap clears them) and no sources here: a dependency missing from it fails the install
+# instead of being downloaded.
+in_root env DEBIAN_FRONTEND=noninteractive apt-get -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=/nonexistent \
+  install -y /tmp/package.deb >"$work/apt.log" 2>&1 ||
   fail "apt could not install the package: $(cat "$work/apt.log")"
 in_root dpkg-query -W -f='${Status} ${Version}\n' quillstone-launcher | grep -q '^install ok installed ' ||
   fail "the package is not installed"
@@ -121,7 +124,8 @@ kill "${pids[-1]}" 2>/dev/null
 for proc in /proc/[0-9]*; do
   [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && $sudo kill -9 "${proc#/proc/}" 2>/dev/null
 done
-in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y quillstone-launcher >"$work/remove.log" 2>&1 ||
+in_root env DEBIAN_FRONTEND=noninteractive apt-get -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=/nonexistent \
+  remove -y quillstone-launcher >"$work/remove.log" 2>&1 ||
   fail "apt could not remove the package: $(cat "$work/remove.log")"
 left=()
 while read -r path; do
@@ -131,4 +135,4 @@ done <"$work/files"
 [ ${#left[@]} = 0 ] || fail "left after removal: ${left[*]}"
 [ -e "$root/usr/share/doc/quillstone-launcher" ] && fail "its documentation folder stayed"
 in_root dpkg-query -W -f='${Status}\n' quillstone-launcher 2>/dev/null | grep -q 'installed$' && fail "still installed"
-echo "installed, checked and removed in a clean Debian root"
+echo "installed, checked and removed in a clean Debian root in $SECONDS s"
