@@ -7,7 +7,7 @@
 # pages, directories 0755 whatever the umask.
 #
 # Installed under /usr: bin/quillstone-launcher (the window), bin/launcher-invoke, the desktop
-# entry, the icon in the hicolor theme (cmake/Icons.cmake), the AppStream metainfo, the
+# entry, the icon in the hicolor theme (cmake/AppIcons.cmake), the AppStream metainfo, the
 # documentation. QUILL_APP_ID names the desktop entry, the icon and the metainfo.
 
 set(QUILL_APP_ID "example.quillstone.launcher" CACHE STRING
@@ -49,10 +49,11 @@ foreach(name changelog quillstone-launcher.1 launcher-invoke.1)
 endforeach()
 add_custom_target(quill_package_documents ALL DEPENDS ${quill_gzipped})
 
-include("${CMAKE_CURRENT_LIST_DIR}/Icons.cmake")
-quill_square_logo(quill_square_svg)
+include("${CMAKE_CURRENT_LIST_DIR}/AppIcons.cmake")
 set(quill_icon_sizes 48 128 256 512)
-quill_icon_pngs(quill_package_icons "${quill_square_svg}" "${quill_icons_dir}/png" ${quill_icon_sizes})
+quill_logo_pngs(quill_icon_pngs "${QUILL_ICON_DIR}/png" ${quill_icon_sizes})
+quill_square_logo(quill_square_svg)
+add_custom_target(quill_package_icons ALL DEPENDS ${quill_icon_pngs})
 
 # The programs under the names a Debian system expects, stripped when CPack asks for it (install
 # rules of PROGRAMS are not stripped by CMake itself).
@@ -68,7 +69,7 @@ install(CODE "
 install(FILES "${quill_package_dir}/${QUILL_APP_ID}.desktop" DESTINATION share/applications)
 install(FILES "${quill_package_dir}/${QUILL_APP_ID}.metainfo.xml" DESTINATION share/metainfo)
 foreach(size IN LISTS quill_icon_sizes)
-  install(FILES "${QUILL_ICON_PNG_${size}}" DESTINATION "share/icons/hicolor/${size}x${size}/apps"
+  install(FILES "${QUILL_ICON_DIR}/png/${size}.png" DESTINATION "share/icons/hicolor/${size}x${size}/apps"
           RENAME "${QUILL_APP_ID}.png")
 endforeach()
 install(FILES "${quill_square_svg}" DESTINATION share/icons/hicolor/scalable/apps RENAME "${QUILL_APP_ID}.svg")
