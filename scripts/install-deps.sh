@@ -18,7 +18,7 @@ packages=(
   xvfb openbox xdotool x11-utils imagemagick
   # the Debian package: the icon rendered from the logo, the package's checks, a clean Debian root
   # to install it into (made from Debian's mirror)
-  librsvg2-bin lintian desktop-file-utils appstream mmdebstrap
+  librsvg2-bin lintian desktop-file-utils appstream mmdebstrap dpkg-dev file
 )
 
 missing=()
