@@ -25,7 +25,6 @@
 # (their private halves in OUT/test-release-keys/, never in a settings folder) and says so.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$repo"
 
 settings="" update_key="" p12="" p12_password="" out="$repo/release" test_release=false
 while [ $# -gt 0 ]; do
@@ -41,7 +40,12 @@ while [ $# -gt 0 ]; do
   esac
 done
 refuse() { echo "release: $*" >&2; exit 1; }
-absolute() { realpath -m "$1"; }
+absolute() { realpath -m -- "$1"; }
+# Paths as the caller gave them, relative to the caller's folder.
+for name in settings update_key p12 p12_password out; do
+  [ -z "${!name}" ] || printf -v "$name" '%s' "$(absolute "${!name}")"
+done
+cd "$repo"
 
 $test_release || [ -n "$settings" ] || refuse "--settings DIR is required (or --test-release for a test with the development settings)"
 [ -n "$settings" ] || settings="$repo/config"
@@ -68,6 +72,21 @@ if ! $test_release && [ ${#problems[@]} -gt 0 ]; then
   printf 'Pass your own settings and keys, or --test-release for a release that is only a test.\n' >&2
   exit 1
 fi
+# The launchers accept only images signed with the key whose public half they carry.
+check_update_key() {
+  local public
+  public=$(mktemp)
+  if ! openssl pkey -in "$update_key" -pubout -outform DER -out "$public" 2>/dev/null; then
+    rm -f "$public"
+    refuse "$update_key is not a private key"
+  fi
+  cmp -s "$public" "$settings/update_signing_key.der" || {
+    rm -f "$public"
+    refuse "the update-signing key is not the private half of $settings/update_signing_key.der"
+  }
+  rm -f "$public"
+}
+$test_release || check_update_key
 
 mkdir -p "$out"
 out=$(absolute "$out")
@@ -96,12 +115,7 @@ if $test_release; then
   fi
 fi
 update_key=$(absolute "$update_key")
-[ -f "$update_key" ] || refuse "no update-signing key $update_key"
-# The launchers accept only images signed with the key whose public half they carry.
-openssl pkey -in "$update_key" -pubout -outform DER -out "$work/update_public.der" 2>/dev/null ||
-  refuse "$update_key is not a private key"
-cmp -s "$work/update_public.der" "$settings/update_signing_key.der" ||
-  refuse "the update-signing key is not the private half of $settings/update_signing_key.der"
+check_update_key
 
 scripts/install-deps.sh
 scripts/install-windows-deps.sh
