@@ -2,16 +2,8 @@
 # version takes it from here: the code (quill::launcher_version(), generated source), the Windows
 # programs' version resource (quill_version_resource), and the packages (cmake/Packaging.cmake,
 # packaging/windows/installer.nsi through makensis's defines).
-#
-# QUILL_VERSION_OVERRIDE exists for one purpose: the update test builds the same sources as the
-# next version (N+1) to offer it to a launcher of version N. A release never sets it.
 
-set(QUILL_VERSION_OVERRIDE "" CACHE STRING "Build as this version instead of the project's (the update test only)")
-if(QUILL_VERSION_OVERRIDE)
-  set(QUILL_VERSION "${QUILL_VERSION_OVERRIDE}")
-else()
-  set(QUILL_VERSION "${PROJECT_VERSION}")
-endif()
+set(QUILL_VERSION "${PROJECT_VERSION}")
 if(NOT QUILL_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
   message(FATAL_ERROR "The version must be MAJOR.MINOR.PATCH, not '${QUILL_VERSION}'")
 endif()

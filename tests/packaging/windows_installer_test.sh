@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, as a player's machine meets it: every program signed (the
 # installer, the launcher, the invoker, the uninstaller; osslsigncode verify against the build's
-# certificate), a silent install that does not stop at the WebView2 runtime's absence (Wine has
+# certificate) and carrying the project's version, a silent install that does not stop at the WebView2 runtime's absence (Wine has
 # none), the files, the Start-menu shortcut and the entry in the list of installed programs, the
 # installed invoker's version and its connection check against the reference server, then the
 # silent uninstall as the system runs it (QuietUninstallString), which leaves nothing of the
@@ -57,6 +57,13 @@ timeout 120 "$wine_run" "$prefix" "$setup" /S >"$work/setup.log" 2>&1 || fail "t
 for file in QuillstoneLauncher.exe launcher-invoke.exe uninstall.exe; do
   [ -f "$program_files/$file" ] || fail "$file was not installed: $(ls -la "$program_files" 2>&1)"
   verify "$program_files/$file"
+done
+# The programs' version resource names the project's version (UTF-16 strings of the resource).
+for file in QuillstoneLauncher.exe launcher-invoke.exe; do
+  for name in FileVersion ProductVersion; do
+    [ "$(strings -el "$program_files/$file" | grep -A1 -x "$name" | sed -n 2p)" = "$version" ] ||
+      fail "$file: $name is not $version"
+  done
 done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut for all users"
 
