@@ -120,6 +120,9 @@ check_update_key
 scripts/install-deps.sh
 scripts/install-windows-deps.sh
 
+# The dates inside the packages (changelog, AppStream release) are the last commit's.
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$repo" log -1 --format=%ct 2>/dev/null || date +%s)}"
+
 # Linux, release configuration with Debian's hardening flags.
 linux="$repo/build/release-linux"
 CFLAGS="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
