@@ -66,9 +66,16 @@ mkdir -p "$cache"
   if [ ! -d "$base/usr" ]; then
     echo "making the clean root $base (once): $dependencies"
     started=$SECONDS
-    $sudo rm -rf "$base.tmp"
-    $sudo mmdebstrap --quiet --variant=apt --include="$dependencies" bookworm "$base.tmp" "${mirrors[@]}" ||
-      { $sudo rm -rf "$base.tmp"; exit 1; }
+    # A second try when the first fails: a download from the mirror can break off.
+    made=false
+    for _ in 1 2; do
+      $sudo rm -rf "$base.tmp"
+      if $sudo mmdebstrap --quiet --variant=apt --include="$dependencies" bookworm "$base.tmp" "${mirrors[@]}"; then
+        made=true
+        break
+      fi
+    done
+    $made || { $sudo rm -rf "$base.tmp"; exit 1; }
     $sudo mv "$base.tmp" "$base"
     echo "clean root made in $((SECONDS - started)) s"
   fi
