@@ -100,7 +100,10 @@ std::expected<void, std::wstring> create_environment(const RuntimeLocation& runt
                     if (SUCCEEDED(self(self, false, done))) return;
                 }
                 auto environment = Com<ICoreWebView2Environment>::share(created).template query<ICoreWebView2Environment>();
-                done(FAILED(result) ? result : (environment ? S_OK : E_NOINTERFACE), std::move(environment));
+                // The code first: the arguments' order of evaluation is unspecified, and a moved-from
+                // environment would read as missing.
+                const HRESULT code = FAILED(result) ? result : (environment ? S_OK : E_NOINTERFACE);
+                done(code, std::move(environment));
             });
         return create(TRUE, kInstalledRuntime, user_data_folder.c_str(), reinterpret_cast<IUnknown*>(options.get()),
                       handler.get());

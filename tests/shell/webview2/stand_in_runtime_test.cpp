@@ -19,6 +19,7 @@
 
 #include "common/json.hpp"
 #include "common/utf8_path.hpp"
+#include "platform/windows/wide.hpp"
 #include "shell/embedded_content.hpp"
 #include "shell/webview2/page_origin.hpp"
 #include "shell/webview2/runtime_location.hpp"
@@ -243,7 +244,7 @@ protected:
         stand_in_->act(Json{{"do", "message"}, {"source", source}, {"json", bridge_message.dump()}});
     }
 
-    TempFolder folder_{"webview2-stand-in"};
+    test::TempFolder folder_{"webview2-stand-in"};
     std::filesystem::path user_data_;
     RuntimeLocation runtime_;
     std::unique_ptr<StandIn> stand_in_;
@@ -259,7 +260,8 @@ TEST_F(StandInRuntimeTest, TheWholeOrchestrationFromStartToCleanClose) {
 
     // Environment, controller, settings, handlers, the bridge script, the filter, navigation, and
     // the page itself through the resource filter.
-    ASSERT_TRUE(pump_until([&] { return !state()["responses"].empty(); })) << state()["calls"].dump(1);
+    ASSERT_TRUE(pump_until([&] { return !state()["responses"].empty(); }))
+        << state()["calls"].dump(1) << (modal_.errors.empty() ? "" : platform_text(modal_.errors[0].second));
     Json s = state();
     EXPECT_EQ(s["calls"][0], "CreateWebViewEnvironmentWithOptionsInternal 1 0 " + utf8_of(user_data_));
     EXPECT_EQ(s["options"], (Json{{"arguments", ""}, {"language", "ru"}, {"version", "86.0.616.0"}}));
@@ -287,10 +289,13 @@ TEST_F(StandInRuntimeTest, TheWholeOrchestrationFromStartToCleanClose) {
              "ICoreWebView2Controller2.put_DefaultBackgroundColor 0 0 0 0",
              "ICoreWebView2Controller.put_ZoomFactor 1",
              "ICoreWebView2Controller.put_IsVisible 1",
-             "ICoreWebView2.Navigate https://quillstone.localhost/",
-             "event NavigationStarting https://quillstone.localhost/ cancelled=0",
-             "event WebResourceRequested https://quillstone.localhost/ status=200",
          }) {
+        EXPECT_TRUE(has_call(s, call)) << call;
+    }
+    const std::string page = platform::windows::from_wide(page_address(context_));
+    EXPECT_TRUE(page.starts_with(kPage)) << page;
+    for (const std::string& call : {"ICoreWebView2.Navigate " + page, "event NavigationStarting " + page + " cancelled=0",
+                                    "event WebResourceRequested " + page + " status=200"}) {
         EXPECT_TRUE(has_call(s, call)) << call;
     }
     EXPECT_EQ(s["document_scripts"].size(), 1u);
@@ -404,7 +409,7 @@ TEST_F(StandInRuntimeTest, TheWholeOrchestrationFromStartToCleanClose) {
         EXPECT_EQ(call.get<std::string>().find("not scripted"), std::string::npos) << call;
         EXPECT_EQ(call.get<std::string>().find("answered 0x"), std::string::npos) << call;
     }
-    EXPECT_TRUE(modal_.errors.empty());
+    for (const auto& [depth, text] : modal_.errors) ADD_FAILURE() << "failure shown: " << platform_text(text);
 }
 
 TEST_F(StandInRuntimeTest, AnOlderRuntimeAndARetriedEnvironmentStillShowThePage) {
@@ -432,7 +437,7 @@ TEST_F(StandInRuntimeTest, AControllerThatCannotBeMadeIsReportedFromTheWindowsOw
     EXPECT_EQ(run_to_end(*shell), 1);
     ASSERT_EQ(modal_.errors.size(), 1u);
     EXPECT_EQ(modal_.errors[0].first, 0) << "the message box ran inside the runtime's completion handler";
-    EXPECT_NE(modal_.errors[0].second.find(L"0x80004005"), std::wstring::npos);
+    EXPECT_NE(modal_.errors[0].second.find(L"0x80004005"), std::wstring::npos) << platform_text(modal_.errors[0].second);
     shell.reset();
     ASSERT_TRUE(pump_until([&] { return state()["pending"] == 0; }));
     EXPECT_EQ(state()["live"], 0);

@@ -552,24 +552,24 @@ const WebView::Face::Vtbl& WebView::table() {
             });
             return S_OK;
         };
-        v.add_NavigationStarting = [](Face* f, wv::ICoreWebView2NavigationStartingEventHandler* h, wv::EventToken* t) {
+        v.add_NavigationStarting = [](Face* f, wv::ICoreWebView2NavigationStartingEventHandler* h, wv::EventToken* token) {
             record("ICoreWebView2.add_NavigationStarting");
-            return add_handler<&WebView::navigation>(f, h, t);
+            return add_handler<&WebView::navigation>(f, h, token);
         };
         v.remove_NavigationStarting = &remove_handler<&WebView::navigation>;
-        v.add_WebMessageReceived = [](Face* f, wv::ICoreWebView2WebMessageReceivedEventHandler* h, wv::EventToken* t) {
+        v.add_WebMessageReceived = [](Face* f, wv::ICoreWebView2WebMessageReceivedEventHandler* h, wv::EventToken* token) {
             record("ICoreWebView2.add_WebMessageReceived");
-            return add_handler<&WebView::messages>(f, h, t);
+            return add_handler<&WebView::messages>(f, h, token);
         };
         v.remove_WebMessageReceived = &remove_handler<&WebView::messages>;
-        v.add_NewWindowRequested = [](Face* f, wv::ICoreWebView2NewWindowRequestedEventHandler* h, wv::EventToken* t) {
+        v.add_NewWindowRequested = [](Face* f, wv::ICoreWebView2NewWindowRequestedEventHandler* h, wv::EventToken* token) {
             record("ICoreWebView2.add_NewWindowRequested");
-            return add_handler<&WebView::new_windows>(f, h, t);
+            return add_handler<&WebView::new_windows>(f, h, token);
         };
         v.remove_NewWindowRequested = &remove_handler<&WebView::new_windows>;
-        v.add_WebResourceRequested = [](Face* f, wv::ICoreWebView2WebResourceRequestedEventHandler* h, wv::EventToken* t) {
+        v.add_WebResourceRequested = [](Face* f, wv::ICoreWebView2WebResourceRequestedEventHandler* h, wv::EventToken* token) {
             record("ICoreWebView2.add_WebResourceRequested");
-            return add_handler<&WebView::resources>(f, h, t);
+            return add_handler<&WebView::resources>(f, h, token);
         };
         v.remove_WebResourceRequested = &remove_handler<&WebView::resources>;
         v.AddWebResourceRequestedFilter = [](Face* f, LPCWSTR uri, INT32 context) {
