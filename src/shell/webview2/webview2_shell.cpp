@@ -265,6 +265,7 @@ void WebView2Shell::run_script(const std::string& script) {
 void WebView2Shell::fail(const std::wstring& what, HRESULT result) {
     // Called from the runtime's completion handlers: the message box (a modal loop) waits for the
     // window's own loop.
+    SetEnvironmentVariableW(kBackgroundVariable, nullptr);  // no controller is coming to take it away
     const std::wstring text = L"Не удалось " + what + L" (" + hresult_text(result) + L").";
     post([this, text] {
         modal_->show_error(window_, text);
