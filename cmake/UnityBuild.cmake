@@ -11,7 +11,7 @@
 # name in an anonymous namespace (give it a more specific name, or move a shared helper into a
 # header). A file that cannot share a batch sets the source property QUILL_OWN_UNIT.
 option(QUILL_UNITY_BUILD "Compile each target's sources in a few batches (unity build)" ON)
-set(QUILL_UNITY_BATCH_SIZE 8 CACHE STRING "Most sources in one unity batch")
+set(QUILL_UNITY_BATCH_SIZE 16 CACHE STRING "Most sources in one unity batch")
 
 # Rewrites the C++ sources of `target` into batches of at most QUILL_UNITY_BATCH_SIZE files, the
 # batches as even as the count allows.

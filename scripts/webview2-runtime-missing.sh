@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
 # Starts the Windows build's QuillstoneLauncher.exe under Wine (which has no WebView2 runtime) on
-# a virtual display, photographs the message that the runtime is needed, answers it and checks
-# that the launcher then ends with a non-zero code.
+# a virtual display, photographs the message that the runtime is needed (with the launcher's icon),
+# answers it and checks that the launcher then ends with a non-zero code. Installs the display tools
+# it needs when they are missing (as root, or through sudo).
 #
 #   scripts/webview2-runtime-missing.sh BUILD_DIR SCREENSHOT.png
 set -euo pipefail
+
+# What it runs on: a virtual display with a window manager, the window finder, the camera.
+packages=(xvfb openbox xdotool imagemagick x11-utils)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}" >/dev/null
+fi
 
 build=$(realpath "$1")
 shot=$(realpath -m "$2")

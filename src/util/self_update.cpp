@@ -1,6 +1,9 @@
 #include "util/self_update.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <iostream>
 #include <string_view>
 
@@ -80,9 +83,18 @@ FinishOutcome finish_update(const std::filesystem::path& old_path, const FinishS
         report("Gave up waiting for the old launcher to end: ", utf8_of(old_path));
         return FinishOutcome::OldStillHeld;
     }
-    if (auto r = platform::rename_replacing(*setup.executable, old_path); !r) {
-        report("Failed to rename new executable: ", r.error().message);
-        return FinishOutcome::RenameFailed;
+    // The old file is gone by now (on Windows): tried again for a while rather than leaving the
+    // launcher under its temporary name because something still held the new file.
+    const auto deadline = std::chrono::steady_clock::now() + setup.rename_wait.limit;
+    for (;;) {
+        auto r = platform::rename_replacing(*setup.executable, old_path);
+        if (r) break;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            report("Failed to rename new executable: ", r.error().message);
+            return FinishOutcome::RenameFailed;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(setup.rename_wait.interval, deadline - now));
     }
     return FinishOutcome::Replaced;
 }

@@ -23,6 +23,9 @@ namespace quill::util {
 // that can never be taken over costs half a minute, after which the launcher starts under its
 // temporary name.
 inline constexpr platform::WaitBounds kOldLauncherWait{std::chrono::seconds(30), std::chrono::seconds(1)};
+// How long the rename onto the old path is tried again: a virus scanner may still hold the new file
+// open for a moment after it was written.
+inline constexpr platform::WaitBounds kRenameWait{std::chrono::seconds(5), std::chrono::milliseconds(100)};
 
 // Ten characters drawn uniformly from A-Z, a-z and 0-9 with the secure random source, then the
 // system's program suffix.
@@ -51,6 +54,7 @@ std::expected<ReplaceOutcome, std::string> replace_launcher(std::span<const std:
 struct FinishSetup {
     IoResult<std::filesystem::path> executable;  // the running executable: the temporary name
     platform::WaitBounds wait = kOldLauncherWait;
+    platform::WaitBounds rename_wait = kRenameWait;
 };
 
 enum class FinishOutcome {

@@ -22,6 +22,9 @@
 #include "platform/process.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/socket.hpp"
+#include "platform/windows/autostart_task.hpp"
+#include "platform/windows/handle.hpp"
+#include "platform/windows/instance_pipe_name.hpp"
 #include "platform/windows/wide.hpp"
 
 using namespace quill;
@@ -301,6 +304,26 @@ TEST(WindowsSingleInstance, ASecondStartHandsItsArgumentsToTheFirst) {
     auto third = claim_single_instance(folder.path(), {}, {});
     ASSERT_TRUE(third.has_value());
     EXPECT_NE(third->lock, nullptr);
+}
+
+// Another user's program holding the pipe's name cannot keep the launcher from starting: this
+// instance runs without the hand-over. The name carries the user's SID.
+TEST(WindowsSingleInstance, APipeNameTakenByAnotherProgramLeavesTheInstanceRunning) {
+    TempFolder folder;
+    const std::wstring name = windows::instance_pipe_name(folder.path());
+    const auto sid = windows::current_user_sid();
+    ASSERT_TRUE(sid.has_value());
+    EXPECT_NE(name.find(L"\\\\.\\pipe\\QuillstoneLauncher-instance-" + *sid + L"-"), std::wstring::npos);
+    const windows::Handle squatter(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                             PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 4096, 0, nullptr));
+    ASSERT_TRUE(squatter.valid());
+    testing::internal::CaptureStderr();
+    auto claim = claim_single_instance(folder.path(), {}, [](std::vector<std::string>) {});
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(claim.has_value()) << claim.error().message;
+    EXPECT_NE(claim->lock, nullptr);
+    EXPECT_NE(said.find("Single instance: the hand-over pipe is taken"), std::string::npos) << said;
+    claim->lock.reset();  // ends without a serving thread to stop
 }
 
 // The scheduler is Wine's own here: it keeps, finds and deletes the task by name, but it reads

@@ -190,7 +190,18 @@ TEST(WindowsDisk, VolumeNameRule) {
 TEST(WindowsAutostartTask, DefinitionNamesTheProgramAndTheUser) {
     EXPECT_EQ(xml_escaped(L"C:\\A&B <x> \"q\" 'y'\\Л.exe"), L"C:\\A&amp;B &lt;x&gt; &quot;q&quot; &apos;y&apos;\\Л.exe");
     const std::wstring xml = autostart_task_xml(L"S-1-5-21-7", L"C:\\Games & Co\\</Command><Arguments>x</Arguments>.exe");
-    EXPECT_NE(xml.find(L"<Command>C:\\Games &amp; Co\\&lt;/Command&gt;&lt;Arguments&gt;x&lt;/Arguments&gt;.exe</Command>"),
+    EXPECT_NE(xml.find(L"<Command>&quot;C:\\Games &amp; Co\\&lt;/Command&gt;&lt;Arguments&gt;x&lt;/Arguments&gt;.exe&quot;"
+                       L"</Command>"),
+              std::wstring::npos);
+    // A path with spaces is quoted (one program, not a program and arguments), and the program's
+    // folder is the working folder.
+    EXPECT_NE(autostart_task_xml(L"S-1-5-21-7", L"C:\\Program Files\\Quillstone\\QuillstoneLauncher.exe")
+                  .find(L"<Exec><Command>&quot;C:\\Program Files\\Quillstone\\QuillstoneLauncher.exe&quot;</Command>"
+                        L"<WorkingDirectory>C:\\Program Files\\Quillstone</WorkingDirectory></Exec>"),
+              std::wstring::npos);
+    // Normal priority (the scheduler's default is below normal, and the game would inherit it).
+    EXPECT_NE(xml.find(L"<Priority>4</Priority>"), std::wstring::npos);
+    EXPECT_NE(autostart_task_xml(L"S-1-5-21-7", L"C:\\QuillstoneLauncher.exe").find(L"<WorkingDirectory>C:\\</WorkingDirectory>"),
               std::wstring::npos);
     EXPECT_EQ(xml.find(L"<Arguments>"), std::wstring::npos);
     EXPECT_NE(xml.find(L"<LogonTrigger><Enabled>true</Enabled><UserId>S-1-5-21-7</UserId>"), std::wstring::npos);

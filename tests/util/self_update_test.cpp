@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "platform/process.hpp"
 #include "support/file_facts.hpp"
@@ -57,7 +63,7 @@ TEST(SelfUpdate, FinishWithoutTakingOver) {
 #endif
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
-        const auto outcome = util::finish_update(c.old_path, {c.executable, {200ms, 20ms}});
+        const auto outcome = util::finish_update(c.old_path, {c.executable, {200ms, 20ms}, {200ms, 20ms}});
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_text);
         EXPECT_EQ(outcome, c.outcome);
         // Both files stay as they were.
@@ -65,6 +71,31 @@ TEST(SelfUpdate, FinishWithoutTakingOver) {
         EXPECT_EQ(read_bytes(held), read_bytes(probe_program()));
     }
 }
+
+#ifdef _WIN32
+// A virus scanner that still holds the new file (opened without delete sharing) when the old one is
+// gone: the rename is tried again until it lets go, and the launcher ends at the old path.
+TEST(SelfUpdate, TheRenameWaitsForWhatStillHoldsTheNewFile) {
+    TempDir folder;
+    const fs::path running = folder.path() / ("Ab3dE6gH9k" + std::string(platform::executable_suffix()));
+    const fs::path old_path = folder.path() / kLauncherName;
+    std::ofstream(running) << "new";
+    std::ofstream(old_path) << "old";
+    HANDLE scanner = ::CreateFileW(running.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
+    std::thread lets_go([&] {
+        std::this_thread::sleep_for(300ms);
+        ::CloseHandle(scanner);
+    });
+    testing::internal::CaptureStderr();
+    const auto outcome = util::finish_update(old_path, {running, {2s, 20ms}, {10s, 20ms}});
+    lets_go.join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(outcome, util::FinishOutcome::Replaced);
+    EXPECT_EQ(read_bytes(old_path), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+    EXPECT_FALSE(fs::exists(running));
+}
+#endif
 
 TEST(SelfUpdate, UpdateSwitchRule) {
     using Args = std::vector<std::string>;

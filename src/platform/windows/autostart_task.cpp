@@ -50,6 +50,13 @@ std::wstring xml_escaped(std::wstring_view text) {
 
 std::wstring autostart_task_xml(std::wstring_view user_sid, std::wstring_view program) {
     const std::wstring user = xml_escaped(user_sid);
+    // Quoted: a path with spaces (under Program Files) is one program, not a program and its
+    // arguments. A Windows path cannot hold a quote itself.
+    const std::wstring command = L"\"" + std::wstring(program) + L"\"";
+    // The launcher's own folder, as when it is started from its shortcut.
+    const std::size_t slash = program.find_last_of(L"\\/");
+    std::wstring folder(slash == std::wstring_view::npos ? std::wstring_view() : program.substr(0, slash));
+    if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
     return L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
            L"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
            L"  <RegistrationInfo><Description>Starts the Quillstone launcher at sign-in.</Description></RegistrationInfo>\n"
@@ -59,8 +66,12 @@ std::wstring autostart_task_xml(std::wstring_view user_sid, std::wstring_view pr
            L"  <Settings><MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>"
            L"<DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>"
            L"<StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>"
-           L"<ExecutionTimeLimit>PT0S</ExecutionTimeLimit><Enabled>true</Enabled></Settings>\n"
-           L"  <Actions Context=\"Author\"><Exec><Command>" + xml_escaped(program) + L"</Command></Exec></Actions>\n"
+           // 4: the normal priority class. The scheduler's default (7) is below normal, and the
+           // game, started by the launcher, would inherit it.
+           L"<ExecutionTimeLimit>PT0S</ExecutionTimeLimit><Priority>4</Priority><Enabled>true</Enabled></Settings>\n"
+           L"  <Actions Context=\"Author\"><Exec><Command>" + xml_escaped(command) + L"</Command>" +
+           (folder.empty() ? std::wstring() : L"<WorkingDirectory>" + xml_escaped(folder) + L"</WorkingDirectory>") +
+           L"</Exec></Actions>\n"
            L"</Task>\n";
 }
 

@@ -16,8 +16,9 @@ IoResult<std::wstring> current_user_sid();
 // The task's name in the scheduler's root folder: one task per user, named by the user's SID.
 std::wstring autostart_task_name(std::wstring_view user_sid);
 
-// The task's definition: at the sign-in of `user_sid`, `program` without arguments, elevated,
-// never stopped for running long or on batteries, and not started twice.
+// The task's definition: at the sign-in of `user_sid`, `program` (quoted) without arguments in its
+// own folder, elevated, at normal priority, never stopped for running long or on batteries, and not
+// started twice.
 std::wstring autostart_task_xml(std::wstring_view user_sid, std::wstring_view program);
 
 // `text` as XML character data or attribute value.

@@ -17,8 +17,8 @@ namespace quill::platform {
 namespace {
 
 using windows::Handle;
+using windows::native_handle;
 
-HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // An inheritable copy of one of the launcher's standard handles, or none when it has none.
 Handle inheritable_copy(DWORD which) {
@@ -60,13 +60,13 @@ OutputPipe& OutputPipe::operator=(OutputPipe&& other) noexcept {
 OutputPipe::~OutputPipe() { close(); }
 
 void OutputPipe::close() {
-    if (handle_ != kInvalid) ::CloseHandle(native(std::exchange(handle_, kInvalid)));
+    if (handle_ != kInvalid) ::CloseHandle(native_handle(std::exchange(handle_, kInvalid)));
 }
 
 IoResult<std::size_t> OutputPipe::read(std::span<std::uint8_t> into) {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
-    if (::ReadFile(native(handle_), into.data(), want, &got, nullptr)) return got;
+    if (::ReadFile(native_handle(handle_), into.data(), want, &got, nullptr)) return got;
     // Every writer has closed its end: the end of the stream.
     if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
     return last_error();
@@ -94,15 +94,15 @@ ChildProcess::~ChildProcess() { release(); }
 // Closing the handle leaves the program running; nothing needs to be reaped here.
 void ChildProcess::release() {
     ended_ = true;
-    if (native_ != -1) ::CloseHandle(native(std::exchange(native_, -1)));
+    if (native_ != -1) ::CloseHandle(native_handle(std::exchange(native_, -1)));
 }
 
 IoResult<int> ChildProcess::wait() {
     if (ended_ || native_ == -1) return io_fail(IoErrorKind::InvalidInput, "no process to wait for");
-    if (::WaitForSingleObject(native(native_), INFINITE) == WAIT_FAILED) return last_error();
+    if (::WaitForSingleObject(native_handle(native_), INFINITE) == WAIT_FAILED) return last_error();
     ended_ = true;
     DWORD code = 0;
-    if (!::GetExitCodeProcess(native(native_), &code)) return last_error();
+    if (!::GetExitCodeProcess(native_handle(native_), &code)) return last_error();
     return static_cast<int>(code);
 }
 

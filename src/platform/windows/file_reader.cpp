@@ -6,11 +6,12 @@
 #include <utility>
 
 #include "platform/os_error.hpp"
+#include "platform/windows/handle.hpp"
 
 namespace quill::platform {
 namespace {
 
-HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+using windows::native_handle;
 constexpr std::intptr_t kNone = -1;  // INVALID_HANDLE_VALUE's value
 
 }  // namespace
@@ -34,7 +35,7 @@ FileReader::FileReader(FileReader&& other) noexcept
 
 FileReader& FileReader::operator=(FileReader&& other) noexcept {
     if (this != &other) {
-        if (handle_ != kNone) ::CloseHandle(native(handle_));
+        if (handle_ != kNone) ::CloseHandle(native_handle(handle_));
         handle_ = std::exchange(other.handle_, kNone);
         regular_ = other.regular_;
         size_ = other.size_;
@@ -43,7 +44,7 @@ FileReader& FileReader::operator=(FileReader&& other) noexcept {
 }
 
 FileReader::~FileReader() {
-    if (handle_ != kNone) ::CloseHandle(native(handle_));
+    if (handle_ != kNone) ::CloseHandle(native_handle(handle_));
 }
 
 IoResult<std::size_t> FileReader::read(std::span<std::uint8_t> into) {
@@ -51,7 +52,7 @@ IoResult<std::size_t> FileReader::read(std::span<std::uint8_t> into) {
     while (filled < into.size()) {
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size() - filled, 1u << 30));
         DWORD got = 0;
-        if (!::ReadFile(native(handle_), into.data() + filled, want, &got, nullptr)) {
+        if (!::ReadFile(native_handle(handle_), into.data() + filled, want, &got, nullptr)) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) break;
             return std::unexpected(os_error(static_cast<int>(error)));

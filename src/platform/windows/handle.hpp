@@ -3,9 +3,13 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace quill::platform::windows {
+
+// The system handle behind the integer the shared headers keep it as.
+inline HANDLE native_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 class Handle {
 public:

@@ -6,12 +6,15 @@
 #include <shlobj.h>
 
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 #include "common/json.hpp"
 #include "common/utf8_path.hpp"
 #include "platform/os_error.hpp"
+#include "platform/windows/autostart_task.hpp"
 #include "platform/windows/handle.hpp"
+#include "platform/windows/instance_pipe_name.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace quill::platform {
@@ -21,19 +24,6 @@ using windows::Handle;
 
 constexpr std::size_t kMaxMessage = 64 * 1024;
 constexpr DWORD kReadWaitMs = 2000;
-
-// The pipe on which the running instance takes a later start's arguments, named after the
-// (per-user) folder, so each user's instance has its own.
-std::wstring pipe_name(const std::filesystem::path& folder) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
-    for (const char c : utf8_of(folder)) {
-        hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ull;
-    }
-    wchar_t hex[17];
-    for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = L"0123456789abcdef"[hash & 0xF];
-    hex[16] = L'\0';
-    return std::wstring(L"\\\\.\\pipe\\QuillstoneLauncher-instance-") + hex;
-}
 
 // Waits for an overlapped operation on `pipe` or for `stop`; false when stopped or timed out
 // (the operation is then cancelled).
@@ -52,11 +42,12 @@ class WindowsInstanceLock final : public InstanceLock {
 public:
     WindowsInstanceLock(Handle lock, Handle pipe, Handle stop, SecondStartHandler handler)
         : lock_(std::move(lock)), pipe_(std::move(pipe)), stop_(std::move(stop)) {
-        thread_ = std::thread([this, handler = std::move(handler)] { serve(handler); });
+        // Without a pipe (its name was taken) the instance runs on, and a later start ends alone.
+        if (pipe_.valid()) thread_ = std::thread([this, handler = std::move(handler)] { serve(handler); });
     }
     ~WindowsInstanceLock() override {
         ::SetEvent(stop_.get());
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
 
 private:
@@ -140,6 +131,22 @@ IoResult<void> hand_over(const std::wstring& name, const std::vector<std::string
 
 }  // namespace
 
+namespace windows {
+
+std::wstring instance_pipe_name(const std::filesystem::path& folder) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+    for (const char c : utf8_of(folder)) {
+        hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ull;
+    }
+    wchar_t hex[17];
+    for (int i = 15; i >= 0; --i, hash >>= 4) hex[i] = L"0123456789abcdef"[hash & 0xF];
+    hex[16] = L'\0';
+    const auto sid = current_user_sid();
+    return std::wstring(L"\\\\.\\pipe\\QuillstoneLauncher-instance-") + (sid ? *sid + L"-" : std::wstring()) + hex;
+}
+
+}  // namespace windows
+
 IoResult<std::filesystem::path> instance_folder(std::string_view app_id) {
     wchar_t* found = nullptr;
     const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &found);
@@ -155,7 +162,7 @@ IoResult<std::filesystem::path> instance_folder(std::string_view app_id) {
 IoResult<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
                                               SecondStartHandler on_second_start) {
     const auto lock_path = folder / L"instance.lock";
-    const std::wstring name = pipe_name(folder);
+    const std::wstring name = windows::instance_pipe_name(folder);
     // Opened without sharing: while an instance holds it, nobody else can open it, and the system
     // lets go of it when that instance ends, however it ends.
     Handle lock(::CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
@@ -168,7 +175,13 @@ IoResult<InstanceClaim> claim_single_instance(const std::filesystem::path& folde
     Handle pipe(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
                                    static_cast<DWORD>(kMaxMessage), 0, nullptr));
-    if (!pipe.valid()) return last_error();
+    if (!pipe.valid()) {
+        // The name is held by a program of another user (the instance folder's lock is ours, so
+        // it is no instance of this user's): this instance runs without taking later starts'
+        // arguments rather than not at all.
+        std::cerr << "Single instance: the hand-over pipe is taken (" << last_error().error().message
+                  << "); later starts will not reach this one\n";
+    }
     Handle stop(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stop.valid()) return last_error();
     return InstanceClaim{

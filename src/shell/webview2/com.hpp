@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "shell/webview2/interfaces.hpp"
@@ -64,11 +65,26 @@ private:
     LPWSTR p_ = nullptr;
 };
 
+// Runs `work` and answers S_OK, or the error code of what it threw. For every function the runtime
+// calls into: an exception must never cross the runtime's frames.
+template <class Work>
+HRESULT guarded(Work&& work) noexcept {
+    try {
+        work();
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
+}
+
 template <class Interface, class Invoke>
 class Handler;
 
 // A handler object: the interface's table first, so that a pointer to the object is a pointer to
-// the interface; Invoke calls `fn` and answers S_OK.
+// the interface; Invoke calls `fn` and answers S_OK, or an error code when `fn` throws: nothing may
+// unwind through the runtime's frames.
 template <class Interface, class... Args>
 class Handler<Interface, HRESULT(STDMETHODCALLTYPE*)(Interface*, Args...)> {
 public:
@@ -96,9 +112,8 @@ private:
         if (left == 0) std::unique_ptr<Handler> last(self(face));
         return left;
     }
-    static HRESULT STDMETHODCALLTYPE invoke(Interface* face, Args... args) {
-        self(face)->fn_(args...);
-        return S_OK;
+    static HRESULT STDMETHODCALLTYPE invoke(Interface* face, Args... args) noexcept {
+        return guarded([&] { self(face)->fn_(args...); });
     }
     static constexpr typename Interface::Vtbl kTable{&query, &add_ref, &release, &invoke};
 

@@ -19,7 +19,7 @@ public:
 private:
     using Face = ICoreWebView2EnvironmentOptions;
     static Options* self(Face* face) { return reinterpret_cast<Options*>(face); }
-    static HRESULT copy_out(const std::wstring& text, LPWSTR* out) {
+    static HRESULT copy_out(const std::wstring& text, LPWSTR* out) noexcept {
         if (out == nullptr) return E_POINTER;
         const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
         *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));  // the runtime frees it
@@ -43,20 +43,17 @@ private:
         if (left == 0) std::unique_ptr<Options> last(self(face));
         return left;
     }
-    static HRESULT STDMETHODCALLTYPE get_arguments(Face* face, LPWSTR* value) { return copy_out(self(face)->arguments_, value); }
-    static HRESULT STDMETHODCALLTYPE put_arguments(Face* face, LPCWSTR value) {
-        self(face)->arguments_ = value != nullptr ? value : L"";
-        return S_OK;
+    static HRESULT STDMETHODCALLTYPE get_arguments(Face* face, LPWSTR* value) noexcept { return copy_out(self(face)->arguments_, value); }
+    static HRESULT STDMETHODCALLTYPE put_arguments(Face* face, LPCWSTR value) noexcept {
+        return guarded([&] { self(face)->arguments_ = value != nullptr ? value : L""; });
     }
-    static HRESULT STDMETHODCALLTYPE get_language(Face* face, LPWSTR* value) { return copy_out(self(face)->language_, value); }
-    static HRESULT STDMETHODCALLTYPE put_language(Face* face, LPCWSTR value) {
-        self(face)->language_ = value != nullptr ? value : L"";
-        return S_OK;
+    static HRESULT STDMETHODCALLTYPE get_language(Face* face, LPWSTR* value) noexcept { return copy_out(self(face)->language_, value); }
+    static HRESULT STDMETHODCALLTYPE put_language(Face* face, LPCWSTR value) noexcept {
+        return guarded([&] { self(face)->language_ = value != nullptr ? value : L""; });
     }
-    static HRESULT STDMETHODCALLTYPE get_version(Face* face, LPWSTR* value) { return copy_out(self(face)->version_, value); }
-    static HRESULT STDMETHODCALLTYPE put_version(Face* face, LPCWSTR value) {
-        self(face)->version_ = value != nullptr ? value : L"";
-        return S_OK;
+    static HRESULT STDMETHODCALLTYPE get_version(Face* face, LPWSTR* value) noexcept { return copy_out(self(face)->version_, value); }
+    static HRESULT STDMETHODCALLTYPE put_version(Face* face, LPCWSTR value) noexcept {
+        return guarded([&] { self(face)->version_ = value != nullptr ? value : L""; });
     }
     static HRESULT STDMETHODCALLTYPE get_sso(Face* face, BOOL* allow) {
         if (allow == nullptr) return E_POINTER;
@@ -103,7 +100,10 @@ std::expected<void, std::wstring> create_environment(const RuntimeLocation& runt
                     if (SUCCEEDED(self(self, false, done))) return;
                 }
                 auto environment = Com<ICoreWebView2Environment>::share(created).template query<ICoreWebView2Environment>();
-                done(FAILED(result) ? result : (environment ? S_OK : E_NOINTERFACE), std::move(environment));
+                // The code first: the arguments' order of evaluation is unspecified, and a moved-from
+                // environment would read as missing.
+                const HRESULT code = FAILED(result) ? result : (environment ? S_OK : E_NOINTERFACE);
+                done(code, std::move(environment));
             });
         return create(TRUE, kInstalledRuntime, user_data_folder.c_str(), reinterpret_cast<IUnknown*>(options.get()),
                       handler.get());

@@ -29,10 +29,24 @@ static_assert(sizeof(EventToken) == 8);
 // A 32-bit enum in the interfaces; 0 asks for every kind of resource.
 inline constexpr INT32 kWebResourceContextAll = 0;
 
+// The reason MoveFocus is given (a 32-bit enum): 0, focus moved by the program, not by Tab.
+inline constexpr INT32 kMoveFocusProgrammatic = 0;
+
+// A colour as the web view takes it: four bytes in the order alpha, red, green, blue, by value.
+// Only alpha 0 (transparent) and 255 (opaque) are accepted.
+struct WebViewColor {
+    BYTE a;
+    BYTE r;
+    BYTE g;
+    BYTE b;
+};
+static_assert(sizeof(WebViewColor) == 4);
+
 struct ICoreWebView2Environment;
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2Controller;
+struct ICoreWebView2Controller2;
 struct ICoreWebView2;
 struct ICoreWebView2Settings;
 struct ICoreWebView2Settings2;
@@ -90,6 +104,11 @@ struct ICoreWebView2EnvironmentOptions;
     X(NotifyParentWindowPositionChanged)  /* 23 */ \
     X(Close)  /* 24 */ \
     X(get_CoreWebView2, ICoreWebView2** coreWebView2)  /* 25 */
+
+#define QUILL_WV2_CONTROLLER2(X) \
+    QUILL_WV2_CONTROLLER(X) \
+    X(get_DefaultBackgroundColor, WebViewColor* backgroundColor)  /* 26 */ \
+    X(put_DefaultBackgroundColor, WebViewColor backgroundColor)  /* 27 */
 
 #define QUILL_WV2_CORE_WEB_VIEW2(X) \
     X(get_Settings, ICoreWebView2Settings** settings)  /* 3 */ \
@@ -281,6 +300,7 @@ QUILL_WV2_DECLARE(ICoreWebView2Environment, QUILL_WV2_ENVIRONMENT, 0xb96d755e, 0
 QUILL_WV2_DECLARE(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, QUILL_WV2_CREATE_CORE_WEB_VIEW2_ENVIRONMENT_COMPLETED_HANDLER, 0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d})
 QUILL_WV2_DECLARE(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, QUILL_WV2_CREATE_CORE_WEB_VIEW2_CONTROLLER_COMPLETED_HANDLER, 0x6c4819f3, 0xc9b7, 0x4260, {0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c})
 QUILL_WV2_DECLARE(ICoreWebView2Controller, QUILL_WV2_CONTROLLER, 0x4d00c0d1, 0x9434, 0x4eb6, {0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f})
+QUILL_WV2_DECLARE(ICoreWebView2Controller2, QUILL_WV2_CONTROLLER2, 0xc979903e, 0xd4ca, 0x4228, {0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab})
 QUILL_WV2_DECLARE(ICoreWebView2, QUILL_WV2_CORE_WEB_VIEW2, 0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e})
 QUILL_WV2_DECLARE(ICoreWebView2Settings, QUILL_WV2_SETTINGS, 0xe562e4f0, 0xd7fa, 0x43ac, {0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00})
 QUILL_WV2_DECLARE(ICoreWebView2Settings2, QUILL_WV2_SETTINGS2, 0xee9a0f68, 0xf46c, 0x4e32, {0xac, 0x23, 0xef, 0x8c, 0xac, 0x22, 0x4d, 0x2a})
@@ -315,6 +335,8 @@ static_assert(QUILL_WV2_SLOT_OF(ICoreWebView2Controller, put_Bounds) == 6);
 static_assert(QUILL_WV2_SLOT_OF(ICoreWebView2Controller, put_ZoomFactor) == 8);
 static_assert(QUILL_WV2_SLOT_OF(ICoreWebView2Controller, Close) == 24);
 static_assert(QUILL_WV2_SLOT_OF(ICoreWebView2Controller, get_CoreWebView2) == 25);
+static_assert(QUILL_WV2_SLOT_OF(ICoreWebView2Controller, MoveFocus) == 12);
+static_assert(QUILL_WV2_SLOT_OF(ICoreWebView2Controller2, put_DefaultBackgroundColor) == 27);
 static_assert(QUILL_WV2_SLOT_OF(ICoreWebView2, get_Settings) == 3);
 static_assert(QUILL_WV2_SLOT_OF(ICoreWebView2, Navigate) == 5);
 static_assert(QUILL_WV2_SLOT_OF(ICoreWebView2, add_NavigationStarting) == 7);
@@ -371,6 +393,7 @@ QUILL_WV2_SLOTS(ICoreWebView2Environment, QUILL_WV2_ENVIRONMENT)
 QUILL_WV2_SLOTS(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, QUILL_WV2_CREATE_CORE_WEB_VIEW2_ENVIRONMENT_COMPLETED_HANDLER)
 QUILL_WV2_SLOTS(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, QUILL_WV2_CREATE_CORE_WEB_VIEW2_CONTROLLER_COMPLETED_HANDLER)
 QUILL_WV2_SLOTS(ICoreWebView2Controller, QUILL_WV2_CONTROLLER)
+QUILL_WV2_SLOTS(ICoreWebView2Controller2, QUILL_WV2_CONTROLLER2)
 QUILL_WV2_SLOTS(ICoreWebView2, QUILL_WV2_CORE_WEB_VIEW2)
 QUILL_WV2_SLOTS(ICoreWebView2Settings, QUILL_WV2_SETTINGS)
 QUILL_WV2_SLOTS(ICoreWebView2Settings2, QUILL_WV2_SETTINGS2)
@@ -400,6 +423,7 @@ inline const DeclaredInterface kDeclaredInterfaces[] = {
     QUILL_WV2_LAYOUT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler),
     QUILL_WV2_LAYOUT(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler),
     QUILL_WV2_LAYOUT(ICoreWebView2Controller),
+    QUILL_WV2_LAYOUT(ICoreWebView2Controller2),
     QUILL_WV2_LAYOUT(ICoreWebView2),
     QUILL_WV2_LAYOUT(ICoreWebView2Settings),
     QUILL_WV2_LAYOUT(ICoreWebView2Settings2),

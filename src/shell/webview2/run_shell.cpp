@@ -11,19 +11,17 @@
 #include "platform/windows/wide.hpp"
 #include "shell/run_shell.hpp"
 #include "shell/shell_lifetime.hpp"
+#include "shell/webview2/modal_ui.hpp"
 #include "shell/webview2/runtime_location.hpp"
 #include "shell/webview2/webview2_shell.hpp"
 
 namespace quill::shell {
 namespace {
 
-constexpr const wchar_t* kTitle = L"QuillstoneLauncher";
-
 int runtime_missing() {
-    MessageBoxW(nullptr,
-                L"Для работы лаунчера нужна среда выполнения Microsoft Edge WebView2.\n\n"
-                L"Установите WebView2 Runtime с сайта Microsoft и запустите лаунчер снова.",
-                kTitle, MB_OK | MB_ICONERROR);
+    webview2::show_message(nullptr,
+                           L"Для работы лаунчера нужна среда выполнения Microsoft Edge WebView2.\n\n"
+                           L"Установите WebView2 Runtime с сайта Microsoft и запустите лаунчер снова.");
     return 2;
 }
 
@@ -57,7 +55,7 @@ private:
     HRESULT result_;
 };
 
-void show_error(const std::wstring& text) { MessageBoxW(nullptr, text.c_str(), kTitle, MB_OK | MB_ICONERROR); }
+void show_error(const std::wstring& text) { webview2::show_message(nullptr, text); }
 
 }  // namespace
 

@@ -1,11 +1,9 @@
 #include "shell/webview2/webview2_shell.hpp"
 
 #include <shlwapi.h>
-#include <shobjidl.h>
 
 #include <algorithm>
 #include <cstring>
-
 #include <cwchar>
 
 #include "manager/session_store.hpp"
@@ -20,6 +18,11 @@ namespace {
 
 constexpr const wchar_t* kWindowClass = L"QuillstoneLauncherWindow";
 constexpr UINT kRunPosted = WM_APP + 1;
+// The variable the runtime reads when the environment is created: the web view's background from
+// its first frame ("0": transparent), before the controller's own setting can apply.
+constexpr const wchar_t* kBackgroundVariable = L"WEBVIEW2_DEFAULT_BACKGROUND_COLOR";
+// The page's own background, shown in the resize band and before the page paints.
+constexpr COLORREF kBackground = RGB(0x15, 0x15, 0x15);
 
 int scaled(int length, UINT dpi) { return MulDiv(length, static_cast<int>(dpi), 96); }
 
@@ -34,11 +37,17 @@ std::wstring hresult_text(HRESULT result) {
     return code;
 }
 
+HICON launcher_icon(HINSTANCE instance, int width_metric, int height_metric) {
+    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(width_metric),
+                                         GetSystemMetrics(height_metric), LR_DEFAULTCOLOR | LR_SHARED));
+}
+
 }  // namespace
 
-WebView2Shell::WebView2Shell(const ShellContext& context) : context_(context) {
+WebView2Shell::WebView2Shell(const ShellContext& context, std::unique_ptr<ModalUi> modal)
+    : context_(context), modal_(std::move(modal)) {
     commands::CommandContext registry{
-        .emit = [this](const std::string& name, const Json& payload) { bridge_->emit(name, payload); },
+        .emit = [this](const std::string& name, const Json& payload) { emit(name, payload); },
         .session = std::make_shared<manager::SessionStore>(),
         .request_exit = [this](int code) { return request_exit(code); },
     };
@@ -50,11 +59,8 @@ WebView2Shell::WebView2Shell(const ShellContext& context) : context_(context) {
 }
 
 WebView2Shell::~WebView2Shell() {
+    if (window_ != nullptr) DestroyWindow(window_);  // WM_DESTROY closes the web view
     if (controller_) controller_.get()->lpVtbl->Close(controller_.get());
-    if (window_ != nullptr) {
-        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        DestroyWindow(window_);
-    }
 }
 
 std::optional<std::wstring> WebView2Shell::open(const RuntimeLocation& runtime, const std::wstring& user_data_folder) {
@@ -64,8 +70,10 @@ std::optional<std::wstring> WebView2Shell::open(const RuntimeLocation& runtime, 
     window_class.lpfnWndProc = &WebView2Shell::window_proc;
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    window_class.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    // The launcher's icon (resource 1, made from the logo at build time): the window's caption,
+    // the task bar and Alt+Tab.
+    window_class.hIcon = launcher_icon(instance, SM_CXICON, SM_CYICON);
+    window_class.hIconSm = launcher_icon(instance, SM_CXSMICON, SM_CYSMICON);
     window_class.lpszClassName = kWindowClass;
     RegisterClassExW(&window_class);
 
@@ -89,10 +97,12 @@ std::optional<std::wstring> WebView2Shell::open(const RuntimeLocation& runtime, 
     const int top = spec.centered ? area.top + (area.bottom - area.top - height) / 2 : area.top;
     SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_FRAMECHANGED);
 
+    if (spec.transparent) SetEnvironmentVariableW(kBackgroundVariable, L"0");
     if (auto started = create_environment(runtime, user_data_folder, [this](HRESULT result, Com<ICoreWebView2Environment> env) {
             on_environment(result, std::move(env));
         });
         !started) {
+        SetEnvironmentVariableW(kBackgroundVariable, nullptr);
         return started.error();
     }
     ShowWindow(window_, SW_SHOW);
@@ -102,6 +112,7 @@ std::optional<std::wstring> WebView2Shell::open(const RuntimeLocation& runtime, 
 
 void WebView2Shell::on_environment(HRESULT result, Com<ICoreWebView2Environment> environment) {
     if (FAILED(result) || !environment) return fail(L"создать среду WebView2", result);
+    if (window_ == nullptr) return;  // closed meanwhile
     environment_ = std::move(environment);
     auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         [this](HRESULT created, ICoreWebView2Controller* controller) { on_controller(created, controller); });
@@ -110,8 +121,13 @@ void WebView2Shell::on_environment(HRESULT result, Com<ICoreWebView2Environment>
 }
 
 void WebView2Shell::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+    // Read when the environment was made; a game started later must not inherit it.
+    SetEnvironmentVariableW(kBackgroundVariable, nullptr);
     if (FAILED(result) || controller == nullptr) return fail(L"создать окно WebView2", result);
-    if (window_ == nullptr) return;  // closed meanwhile
+    if (window_ == nullptr) {  // closed meanwhile: the runtime's window goes too
+        controller->lpVtbl->Close(controller);
+        return;
+    }
     controller_ = Com<ICoreWebView2Controller>::share(controller);
     ICoreWebView2* view = nullptr;
     if (FAILED(controller->lpVtbl->get_CoreWebView2(controller, &view)) || view == nullptr) {
@@ -126,9 +142,17 @@ void WebView2Shell::on_controller(HRESULT result, ICoreWebView2Controller* contr
     auto added = make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([](HRESULT, LPCWSTR) {});
     view->lpVtbl->AddScriptToExecuteOnDocumentCreated(view, bridge.c_str(), added.get());
     view->lpVtbl->AddWebResourceRequestedFilter(view, std::wstring(kResourceFilter).c_str(), kWebResourceContextAll);
+    // Transparent where the page has no background of its own (the runtime's newer controller); an
+    // older runtime lacks it and stays opaque.
+    if (context_.window.transparent) {
+        if (const auto newer = controller_.query<ICoreWebView2Controller2>()) {
+            newer.get()->lpVtbl->put_DefaultBackgroundColor(newer.get(), WebViewColor{0, 0, 0, 0});
+        }
+    }
     controller->lpVtbl->put_ZoomFactor(controller, 1.0);
     fit_view();
     controller->lpVtbl->put_IsVisible(controller, TRUE);
+    if (GetForegroundWindow() == window_) move_focus();
     view->lpVtbl->Navigate(view, page_address(context_).c_str());
 }
 
@@ -165,7 +189,8 @@ void WebView2Shell::add_event_handlers() {
                 args->lpVtbl->put_Cancel(args, TRUE);
                 return;
             }
-            bridge_->document_starting();
+            // In the same queue as the page's messages, so each is judged against its own document.
+            post([this] { bridge_->document_starting(); });
         });
     view->lpVtbl->add_NavigationStarting(view, navigation.get(), &token);
 
@@ -183,36 +208,52 @@ void WebView2Shell::add_event_handlers() {
             if (FAILED(args->lpVtbl->get_Source(args, source.put()))) return;
             // The bridge posts JSON text; anything else is not from it.
             if (FAILED(args->lpVtbl->TryGetWebMessageAsString(args, text.put()))) return;
-            bridge_->message(source.view(), platform::windows::from_wide(text.view()));
+            // Answered from the window's own loop: a facility may open the folder dialog or start
+            // the move loop, which must not run inside the runtime's handler.
+            post([this, from = std::wstring(source.view()), json = platform::windows::from_wide(text.view())] {
+                bridge_->message(from, json);
+            });
         });
     view->lpVtbl->add_WebMessageReceived(view, message.get(), &token);
 
     auto resource = make_handler<ICoreWebView2WebResourceRequestedEventHandler>(
-        [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
-            ICoreWebView2WebResourceRequest* raw_request = nullptr;
-            if (FAILED(args->lpVtbl->get_Request(args, &raw_request)) || raw_request == nullptr) return;
-            const Com<ICoreWebView2WebResourceRequest> request(raw_request);
-            TaskString uri;
-            request.get()->lpVtbl->get_Uri(request.get(), uri.put());
-            const ResourceAnswer answer = answer_resource_request(context_.content, uri.view());
-            IStream* body = SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()),
-                                              static_cast<UINT>(answer.body.size()));
-            ICoreWebView2WebResourceResponse* response = nullptr;
-            environment_.get()->lpVtbl->CreateWebResourceResponse(environment_.get(), body, answer.status, answer.reason.c_str(),
-                                                                  answer.headers.c_str(), &response);
-            if (body != nullptr) body->Release();
-            if (response == nullptr) return;
-            const Com<ICoreWebView2WebResourceResponse> owned(response);
-            args->lpVtbl->put_Response(args, response);
-        });
+        [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) { answer_resource(args); });
     view->lpVtbl->add_WebResourceRequested(view, resource.get(), &token);
+}
+
+void WebView2Shell::answer_resource(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    if (!environment_) return;
+    ICoreWebView2WebResourceRequest* raw_request = nullptr;
+    if (FAILED(args->lpVtbl->get_Request(args, &raw_request)) || raw_request == nullptr) return;
+    const Com<ICoreWebView2WebResourceRequest> request(raw_request);
+    TaskString uri;
+    if (FAILED(request.get()->lpVtbl->get_Uri(request.get(), uri.put()))) return;
+    const ResourceAnswer answer = answer_resource_request(context_.content, uri.view());
+    IStream* body = SHCreateMemStream(reinterpret_cast<const BYTE*>(answer.body.data()), static_cast<UINT>(answer.body.size()));
+    if (body == nullptr) return;  // out of memory: the runtime answers the request itself
+    ICoreWebView2WebResourceResponse* response = nullptr;
+    const HRESULT made = environment_.get()->lpVtbl->CreateWebResourceResponse(
+        environment_.get(), body, answer.status, answer.reason.c_str(), answer.headers.c_str(), &response);
+    body->Release();  // the response holds its own reference
+    if (FAILED(made) || response == nullptr) return;
+    const Com<ICoreWebView2WebResourceResponse> owned(response);
+    args->lpVtbl->put_Response(args, response);
 }
 
 void WebView2Shell::fit_view() {
     if (!controller_ || window_ == nullptr) return;
-    RECT bounds{};
-    GetClientRect(window_, &bounds);
-    controller_.get()->lpVtbl->put_Bounds(controller_.get(), bounds);
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int band = context_.window.resizable && !context_.window.decorations
+                         ? resize_band(window_dpi(window_), IsZoomed(window_) != FALSE)
+                         : 0;
+    controller_.get()->lpVtbl->put_Bounds(controller_.get(), view_bounds(client.right, client.bottom, band));
+}
+
+void WebView2Shell::move_focus() {
+    // Typing after Alt+Tab or a click on the task bar reaches the page (the login field), not the
+    // host window around it.
+    if (controller_) controller_.get()->lpVtbl->MoveFocus(controller_.get(), kMoveFocusProgrammatic);
 }
 
 void WebView2Shell::run_script(const std::string& script) {
@@ -222,9 +263,15 @@ void WebView2Shell::run_script(const std::string& script) {
 }
 
 void WebView2Shell::fail(const std::wstring& what, HRESULT result) {
+    // Called from the runtime's completion handlers: the message box (a modal loop) waits for the
+    // window's own loop.
+    SetEnvironmentVariableW(kBackgroundVariable, nullptr);  // no controller is coming to take it away
     const std::wstring text = L"Не удалось " + what + L" (" + hresult_text(result) + L").";
-    MessageBoxW(window_, text.c_str(), L"QuillstoneLauncher", MB_OK | MB_ICONERROR);
-    request_exit(1);
+    post([this, text] {
+        modal_->show_error(window_, text);
+        exit_code_ = 1;
+        if (window_ != nullptr) DestroyWindow(window_);
+    });
 }
 
 int WebView2Shell::run() {
@@ -238,31 +285,51 @@ int WebView2Shell::run() {
 
 bool WebView2Shell::tasks_running() const { return dispatcher_->tasks_running(); }
 
-void WebView2Shell::post(std::function<void()> work) {
-    {
-        std::lock_guard lock(posted_mutex_);
-        posted_.push_back(std::move(work));
-    }
-    if (window_ != nullptr) PostMessageW(window_, kRunPosted, 0, 0);
+bool WebView2Shell::post(std::function<void()> work) {
+    std::lock_guard lock(posted_mutex_);
+    if (post_target_ == nullptr) return false;
+    posted_.push_back(std::move(work));
+    // Should the queue be full, the work still runs with the next batch.
+    PostMessageW(post_target_, kRunPosted, 0, 0);
+    return true;
 }
 
+void WebView2Shell::run_posted() {
+    std::deque<std::function<void()>> work;
+    {
+        std::lock_guard lock(posted_mutex_);
+        work.swap(posted_);
+    }
+    for (auto& item : work) guarded(item);
+}
+
+void WebView2Shell::emit(const std::string& name, const Json& payload) { bridge_->emit(name, payload); }
+
 bool WebView2Shell::request_exit(int code) {
-    post([this, code] {
+    return post([this, code] {
         exit_code_ = code;
         if (window_ != nullptr) DestroyWindow(window_);
     });
-    return true;
 }
 
 LRESULT CALLBACK WebView2Shell::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
         auto* shell = static_cast<WebView2Shell*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         shell->window_ = window;
+        {
+            std::lock_guard lock(shell->posted_mutex_);
+            shell->post_target_ = window;
+        }
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shell));
     }
     auto* shell = reinterpret_cast<WebView2Shell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (shell == nullptr || shell->window_ == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-    return shell->handle(message, wparam, lparam);
+    // The system's frames are below: nothing may unwind through them.
+    LRESULT answer = 0;
+    if (FAILED(guarded([&] { answer = shell->handle(message, wparam, lparam); }))) {
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    return answer;
 }
 
 LRESULT WebView2Shell::handle(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -280,11 +347,38 @@ LRESULT WebView2Shell::handle(UINT message, WPARAM wparam, LPARAM lparam) {
             return 0;
         }
         break;
+    case WM_NCHITTEST: {
+        // The web view covers all but a band at the edges; over the band the window is resized.
+        if (context_.window.decorations || !context_.window.resizable) break;
+        RECT frame{};
+        GetWindowRect(window_, &frame);
+        const POINT point{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        const LRESULT hit = frame_hit(frame, point, resize_band(window_dpi(window_), IsZoomed(window_) != FALSE));
+        if (hit != HTNOWHERE) return hit;
+        break;
+    }
+    case WM_ERASEBKGND: {
+        RECT client{};
+        GetClientRect(window_, &client);
+        const HBRUSH brush = CreateSolidBrush(kBackground);
+        FillRect(reinterpret_cast<HDC>(wparam), &client, brush);
+        DeleteObject(brush);
+        return 1;
+    }
     case WM_GETMINMAXINFO: {
         const UINT dpi = window_dpi(window_);
         auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
         limits->ptMinTrackSize.x = scaled(context_.window.min_width, dpi);
         limits->ptMinTrackSize.y = scaled(context_.window.min_height, dpi);
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another scale: the system suggests the rectangle that keeps the
+        // window's logical size there.
+        const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        fit_view();
         return 0;
     }
     case WM_SIZE:
@@ -294,26 +388,40 @@ LRESULT WebView2Shell::handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOVING:
         if (controller_) controller_.get()->lpVtbl->NotifyParentWindowPositionChanged(controller_.get());
         break;
-    case kRunPosted: {
-        std::deque<std::function<void()>> work;
-        {
-            std::lock_guard lock(posted_mutex_);
-            work.swap(posted_);
+    case WM_ACTIVATE:
+        // Activated (not minimized): the focus goes into the web view instead of staying on the
+        // host window, where DefWindowProc would put it.
+        if (controller_ && LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0) {
+            move_focus();
+            return 0;
         }
-        for (auto& item : work) item();
+        break;
+    case WM_SETFOCUS:
+        move_focus();
         return 0;
-    }
+    case kRunPosted:
+        run_posted();
+        return 0;
     case WM_CLOSE:
         DestroyWindow(window_);
         return 0;
-    case WM_DESTROY:
+    case WM_DESTROY: {
+        std::deque<std::function<void()>> dropped;
+        {
+            // From here on post() refuses: the handle is about to go, and the system may reuse it.
+            std::lock_guard lock(posted_mutex_);
+            post_target_ = nullptr;
+            dropped.swap(posted_);
+        }
         if (controller_) controller_.get()->lpVtbl->Close(controller_.get());
         controller_ = {};
         view_ = {};
+        environment_ = {};
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         window_ = nullptr;
         PostQuitMessage(exit_code_);
         return 0;
+    }
     default:
         break;
     }
@@ -333,10 +441,20 @@ void WebView2Shell::close() {
 }
 
 void WebView2Shell::start_drag() {
-    // The page asks on its mouse press: the system moves the window as if the title bar were held.
+    // The page asks on its press in the title bar. A second press soon after, at about the same
+    // place, is a double click: maximize or restore, as a system title bar does. Otherwise the
+    // system's move loop moves the window (and snaps it at the screen's edges).
     if (window_ == nullptr) return;
-    ReleaseCapture();
-    SendMessageW(window_, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+    Press press{GetTickCount(), {}};
+    GetCursorPos(&press.at);
+    const SIZE slop{GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK)};
+    if (is_double_press(last_press_, press, GetDoubleClickTime(), slop)) {
+        last_press_.reset();
+        toggle_maximize();
+        return;
+    }
+    last_press_ = press;
+    modal_->drag(window_);
 }
 
 commands::CommandReply WebView2Shell::autostart_is_enabled() { return autostart_is_enabled_reply(); }
@@ -344,28 +462,13 @@ commands::CommandReply WebView2Shell::enable_autostart() { return enable_autosta
 commands::CommandReply WebView2Shell::disable_autostart() { return disable_autostart_reply(); }
 
 commands::CommandReply WebView2Shell::pick_folder() {
-    IFileOpenDialog* dialog = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&dialog)))) {
-        return std::unexpected(std::string("cannot open the folder dialog"));
-    }
-    Json picked(nullptr);
-    FILEOPENDIALOGOPTIONS options = 0;
-    dialog->GetOptions(&options);
-    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
-    dialog->SetTitle(L"Выбор папки");
-    dialog->SetOkButtonLabel(L"Выбрать");
-    if (SUCCEEDED(dialog->Show(window_))) {
-        IShellItem* item = nullptr;
-        if (SUCCEEDED(dialog->GetResult(&item)) && item != nullptr) {
-            PWSTR path = nullptr;
-            if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path != nullptr) {
-                picked = platform::windows::from_wide(path);
-                CoTaskMemFree(path);
-            }
-            item->Release();
-        }
-    }
-    dialog->Release();
+    if (window_ == nullptr) return Json(nullptr);
+    // The dialog's own loop still runs the window's posted work: a second request meanwhile is
+    // refused rather than stacking a second dialog.
+    if (picking_) return std::unexpected(std::string("the folder dialog is already open"));
+    picking_ = true;
+    auto picked = modal_->pick_folder(window_);
+    picking_ = false;
     return picked;
 }
 

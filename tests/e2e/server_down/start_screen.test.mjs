@@ -16,7 +16,7 @@ describe("start screen, launcher server down", () => {
   });
 
   test("shows the server error box after the connection check and stays on /", async (t) => {
-    const { page, shellUrl } = await launcherSession(t, [[installScreenLog]]);
+    const { page, shellUrl } = await launcherSession(t, [[installScreenLog]], { realStartHolds: true });
     await page.goto(shellUrl);
 
     const box = page.locator('[data-screen="start"]').getByText("Неизвестная ошибка на стороне сервера");

@@ -15,7 +15,7 @@ describe("start screen, launcher server up", () => {
   });
 
   test("checks the connection, then updates, then goes to sign-in with bootstrap on", async (t) => {
-    const { page, shellUrl } = await launcherSession(t, [[installScreenLog]]);
+    const { page, shellUrl } = await launcherSession(t, [[installScreenLog]], { realStartHolds: true });
     await page.goto(shellUrl);
 
     try {

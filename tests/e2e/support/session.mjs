@@ -1,12 +1,15 @@
 // One test's world: a fresh e2e-bridge and a fresh browser wired to it, both ended after the test.
 import { openLauncher } from "./browser.mjs";
 import { startBridge } from "./bridge_process.mjs";
+import { shortenStartHolds } from "./start_holds.js";
 
-// `home` (from makeHome) keeps the persistent store between sessions of one test.
-export async function launcherSession(t, initScripts = [], { home } = {}) {
+// `home` (from makeHome) keeps the persistent store between sessions of one test. The start
+// screen's 2 s holds pass in 50 ms unless `realStartHolds` (the tests of the start screen itself).
+export async function launcherSession(t, initScripts = [], { home, realStartHolds = false } = {}) {
   const bridge = await startBridge({ home });
   t.after(bridge.stop);
-  const launcher = await openLauncher(t, bridge, initScripts);
+  const scripts = realStartHolds ? initScripts : [[shortenStartHolds, 50], ...initScripts];
+  const launcher = await openLauncher(t, bridge, scripts);
   // Ends this run of the launcher before the test does (its after hooks then find it ended).
   const end = async () => {
     await launcher.closeBrowser();

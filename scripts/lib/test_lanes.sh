@@ -1,0 +1,65 @@
+# The test runs of every build in two lanes side by side, for scripts/test.sh (sourced, after the
+# builds). One lane runs the tests on the development setup (label development_setup: the
+# reference server on the development port and the hand-off channel, one user at a time across all
+# builds), the other the rest; after its own runs each lane takes fuzz targets from a shared queue
+# until none is left. Every run writes its own log; the logs follow in order when both lanes are
+# done, then a table of the runs. A failed run does not stop its lane: the table shows them all.
+#
+# Needs fuzz_targets (fuzz/targets.sh) and fuzz_one.
+
+quill_lanes_dir=""
+
+# lane_run NAME COMMAND...: runs COMMAND with its output in NAME's log and notes its time and status.
+lane_run() {
+  local name=$1 started=$SECONDS status=0
+  shift
+  "$@" >"$quill_lanes_dir/$name.log" 2>&1 || status=$?
+  printf '%s\t%d\t%d\n' "$name" $((SECONDS - started)) "$status" >>"$quill_lanes_dir/runs"
+}
+
+# Takes the fuzz targets no lane has taken yet, one after the other.
+lane_fuzz_from_queue() {
+  local target
+  for target in "${fuzz_targets[@]}"; do
+    mkdir "$quill_lanes_dir/taken-$target" 2>/dev/null || continue
+    lane_run "fuzz $target" fuzz_one "$target"
+  done
+}
+
+# run_test_lanes "SETUP RUN|COMMAND"... -- "REST RUN|COMMAND"...: the two lanes' runs, each given
+# as a name and a command line separated by "|".
+run_test_lanes() {
+  local setup=() rest=() spec name command status=0 seconds run_status
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do setup+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  rest=("$@")
+  quill_lanes_dir=$(mktemp -d)
+  : >"$quill_lanes_dir/runs"
+
+  run_lane() {
+    for spec in "$@"; do
+      name=${spec%%|*}
+      command=${spec#*|}
+      lane_run "$name" bash -c "$command"
+    done
+    lane_fuzz_from_queue
+  }
+  run_lane "${setup[@]}" &
+  local setup_pid=$!
+  run_lane "${rest[@]}" &
+  local rest_pid=$!
+  wait "$setup_pid" || status=$?
+  wait "$rest_pid" || status=$?
+
+  while IFS=$'\t' read -r name seconds run_status; do
+    printf '\n--- %s (%d s) ---\n' "$name" "$seconds"
+    cat "$quill_lanes_dir/$name.log"
+  done <"$quill_lanes_dir/runs"
+  printf '\n%-52s %7s  %s\n' "run" "wall" "result"
+  while IFS=$'\t' read -r name seconds run_status; do
+    printf '%-52s %5d s  %s\n' "$name" "$seconds" "$([ "$run_status" = 0 ] && echo passed || echo "FAILED ($run_status)")"
+    [ "$run_status" = 0 ] || status=1
+  done <"$quill_lanes_dir/runs"
+  rm -rf "$quill_lanes_dir"
+  return "$status"
+}
