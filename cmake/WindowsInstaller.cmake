@@ -55,13 +55,17 @@ foreach(program QuillstoneLauncher launcher-invoke)
 endforeach()
 
 set(QUILL_WINDOWS_INSTALLER "${quill_installer_dir}/QuillstoneLauncher-${QUILL_VERSION}-setup.exe")
+set(quill_installer_icon "")
+if(QUILL_LAUNCHER_ICO)
+  set(quill_installer_icon "-DICON=${QUILL_LAUNCHER_ICO}")
+endif()
 add_custom_command(
   OUTPUT "${QUILL_WINDOWS_INSTALLER}"
   COMMAND "${QUILL_MAKENSIS}" -V2 -NOCD "-DVERSION=${QUILL_VERSION}" "-DPUBLISHER=${QUILL_PUBLISHER}"
           "-DFILES=${quill_shipped_dir}" "-DOUTFILE=${QUILL_WINDOWS_INSTALLER}"
-          "-DSIGN=${quill_sign} ${quill_signing_p12} ${quill_signing_password}"
+          ${quill_installer_icon} "-DSIGN=${quill_sign} ${quill_signing_p12} ${quill_signing_password}"
           "${quill_packaging_windows}/installer.nsi"
-  DEPENDS ${quill_shipped} "${quill_packaging_windows}/installer.nsi" "${quill_sign}"
+  DEPENDS ${quill_shipped} "${quill_packaging_windows}/installer.nsi" "${quill_sign}" ${QUILL_LAUNCHER_ICO}
   WORKING_DIRECTORY "${quill_installer_dir}"
   COMMENT "Packing the Windows installer"
   VERBATIM)

@@ -4,6 +4,7 @@
 ;   PUBLISHER  the publisher's name
 ;   FILES      folder holding QuillstoneLauncher.exe and launcher-invoke.exe, as shipped (stripped, signed)
 ;   OUTFILE    the installer to write
+;   ICON       optional: the launcher's icon (.ico) for the installer and the uninstaller
 ;   SIGN       optional: a command that signs the file named by its last argument in place; the
 ;              uninstaller makensis writes and the installer itself are signed with it
 ;
@@ -49,6 +50,10 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
 !endif
 
 !define MUI_ABORTWARNING
+!ifdef ICON
+  !define MUI_ICON "${ICON}"
+  !define MUI_UNICON "${ICON}"
+!endif
 !define MUI_FINISHPAGE_RUN "$INSTDIR\QuillstoneLauncher.exe"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
