@@ -84,5 +84,19 @@ done
 run_cases server_up/*.test.mjs || status=1
 stop_server
 
+echo "== reference server on 127.0.0.1:$launcher_port, skipping a file of every download"
+# Its files and its catalogue disagree: the play flow must stop, not download for ever.
+"$server" --misbehave skip-file >"$work/server.out" 2>"$work/server.err" &
+server_pid=$!
+for _ in $(seq 100); do
+  grep -q '^listening on ' "$work/server.out" && break
+  kill -0 "$server_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.out" ||
+  fail "the hostile reference server did not start on $launcher_port: $(cat "$work/server.out" "$work/server.err")"
+run_cases server_hostile/*.test.mjs || status=1
+stop_server
+
 [ "$status" = 0 ] && echo "e2e: all cases passed" || echo "e2e: some cases failed" >&2
 exit "$status"

@@ -15,11 +15,16 @@ type Props = {
   className?: string;
 };
 
+// What the keyboard can reach inside a layer, in order.
+const FOCUSABLE = 'button:not([disabled]), input:not([disabled]):not([tabindex="-1"]), [href], [tabindex="0"]';
+
 /**
- * A layer over the whole window, title bar included, rendered at the end
- * of the body. While it is open everything else on the page is inert:
- * neither pointer nor keyboard reaches it. So whoever opens one must close
- * it on every path, failures included.
+ * A layer over the whole window, rendered at the end of the body. While it
+ * is open everything else on the page is inert except the title bar (which
+ * stays above every layer): neither pointer nor keyboard reaches it. So
+ * whoever opens one must close it on every path, failures included. The
+ * keyboard moves into the layer when it opens and back where it was when it
+ * closes.
  */
 export function ModalLayer({ open, children, onDismiss, className }: Props) {
   const [host, setHost] = useState<HTMLDivElement | null>(null);
@@ -39,6 +44,16 @@ export function ModalLayer({ open, children, onDismiss, className }: Props) {
   }, [open]);
 
   useEffect(() => {
+    if (!host) return undefined;
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const layer = host.querySelector<HTMLElement>(".modal-layer");
+    (host.querySelector<HTMLElement>(FOCUSABLE) ?? layer)?.focus();
+    return () => {
+      if (before?.isConnected && !before.closest("[inert]")) before.focus();
+    };
+  }, [host]);
+
+  useEffect(() => {
     if (!open || !onDismiss) return undefined;
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === "Escape") onDismiss();
@@ -51,6 +66,7 @@ export function ModalLayer({ open, children, onDismiss, className }: Props) {
   return createPortal(
     <div
       className={className ? `modal-layer ${className}` : "modal-layer"}
+      tabIndex={-1}
       onMouseDown={(event) => {
         if (event.target === event.currentTarget) onDismiss?.();
       }}
