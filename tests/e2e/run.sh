@@ -95,6 +95,15 @@ for _ in $(seq 100); do
 done
 grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.out" ||
   fail "the hostile reference server did not start on $launcher_port: $(cat "$work/server.out" "$work/server.err")"
+"$status_server" --online 12 --max 100 >"$work/status.out" 2>"$work/status.err" &
+status_pid=$!
+for _ in $(seq 100); do
+  [ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] && break
+  kill -0 "$status_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] ||
+  fail "the game server stand-ins did not start: $(cat "$work/status.out" "$work/status.err")"
 run_cases server_hostile/*.test.mjs || status=1
 stop_server
 
