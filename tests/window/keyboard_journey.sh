@@ -79,12 +79,17 @@ save focus-settings
 keys Return
 wait_for 30 settings_page_shown || fail "Enter on \"Настройки\" did not open the settings page"
 
-echo "settings page: the memory bar, its field, then the console's box, ticked with Space"
+echo "settings page: the memory bar, its field, the console's box (Space), then a speed limit typed in"
 keys Tab Tab Tab space
 wait_for 10 debug_stored || fail "Space on \"Запуск в дебаг режиме\" stored no debug launch"
+# Past "Запускать лаунчер вместе с компьютером" to the speed field: slow enough to watch the download.
+keys Tab Tab ctrl+a
+xdotool type --delay 40 2048
+limit_stored() { build_setting "$invoke" classic network | grep -q '"range_kb":2048'; }
+wait_for 10 limit_stored || fail "the speed typed into its field was not stored"
 save settings-debug
-# Back through the memory field and bar, the four links, the player's menu and Библиотека.
-keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
+# Back through the two boxes, the memory field and bar, the four links, the player's menu and Библиотека.
+keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab Return
 wait_for 30 play_button_ready || fail "Shift+Tab to \"Главная\" and Enter did not bring the main page back"
 
 echo "main page: Tab to the play button, Enter, and the install dialog's \"Установить\""

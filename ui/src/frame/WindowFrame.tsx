@@ -24,7 +24,7 @@ export function WindowFrame({ children, screenKey }: Props) {
   return (
     <div className="window-frame">
       <TitleBar />
-      <main className="window-frame__content" ref={content} tabIndex={-1}>
+      <main className="window-frame__content" ref={content} tabIndex={-1} data-focus-home="">
         {children}
       </main>
     </div>

@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { blockPageExcept } from "./blockPage";
 import "./ModalLayer.css";
@@ -28,9 +28,12 @@ const FOCUSABLE = 'button:not([disabled]), input:not([disabled]):not([tabindex="
  */
 export function ModalLayer({ open, children, onDismiss, className }: Props) {
   const [host, setHost] = useState<HTMLDivElement | null>(null);
+  // Where the keyboard was when the layer opened, taken before the page goes inert (which moves it).
+  const returnTo = useRef<HTMLElement | null>(null);
 
   useEffect(() => {
     if (!open) return undefined;
+    returnTo.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const element = document.createElement("div");
     element.className = "modal-layer-host";
     document.body.appendChild(element);
@@ -45,11 +48,21 @@ export function ModalLayer({ open, children, onDismiss, className }: Props) {
 
   useEffect(() => {
     if (!host) return undefined;
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const before = returnTo.current;
     const layer = host.querySelector<HTMLElement>(".modal-layer");
     (host.querySelector<HTMLElement>(FOCUSABLE) ?? layer)?.focus();
     return () => {
-      if (before?.isConnected && !before.closest("[inert]")) before.focus();
+      if (before && before !== document.body && before.isConnected && !before.closest("[inert]")) {
+        before.focus();
+        return;
+      }
+      // Nothing to go back to (the layer opened over a screen still coming up): the keyboard
+      // starts at the screen's beginning, as everywhere else.
+      const focused = document.activeElement;
+      if (!focused || focused === document.body || !focused.isConnected) {
+        const home = document.querySelector<HTMLElement>("[data-focus-home]");
+        if (home && !home.closest("[inert]")) home.focus({ preventScroll: true });
+      }
     };
   }, [host]);
 
