@@ -220,7 +220,7 @@ describe("launcher screen, launcher server up", () => {
     assert.deepEqual(await storedLogins(page), ["developer"]);
 
     await page.locator('[data-nav="profile"]').click();
-    await page.locator("[data-profile-menu]").getByRole("button", { name: "Выйти из учетной записи" }).click();
+    await page.locator("[data-profile-menu]").getByRole("menuitem", { name: "Выйти из учетной записи" }).click();
     await waitForScreen(page, "login");
     assert.equal(await page.locator('[data-screen="login"]').getAttribute("data-bootstrap"), "false");
     assert.deepEqual(await storedValue(page, "persistent", "accounts"), []);
