@@ -1,9 +1,10 @@
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { useLauncherRuntime } from "../../../app/launcherRuntime";
 import { openWebsite, type Settings } from "../../../native";
 import { guardView } from "../../../flows/screenFlow";
 import { useScreenFlow } from "../../../flows/useScreenFlow";
 import { reportFailure } from "../../../lib/reportFailure";
+import { useShared } from "../../../lib/useShared";
 import { saveClientSettings } from "../../../stores/clientSettings";
 import { BusyOverlay } from "../../../widgets/BusyOverlay";
 import { Button } from "../../../widgets/Button";
@@ -44,7 +45,10 @@ const same = (a: Settings, b: Settings) =>
 /** Page "settings": one build's settings, each change stored at once. */
 export function SettingsPage({ buildId }: Props) {
   const { plays, settingsSaves } = useLauncherRuntime();
-  const [settings, setSettings] = useState<Settings | null>(null);
+  // The page's record of the build's settings: what it shows, and the latest one between renders
+  // (a drag sends many changes in a row).
+  const record = useShared<Settings | null>(null);
+  const settings = record.get();
   const [recommendedRam, setRecommendedRam] = useState<number | null>(null);
   // A download, a check or the game of this build runs: its folder must stay where it is.
   const [inUse, setInUse] = useState(false);
@@ -53,15 +57,12 @@ export function SettingsPage({ buildId }: Props) {
   const [autostart, setAutostart] = useState(false);
   const [folderBusy, setFolderBusy] = useState(false);
   const [deleteBusy, setDeleteBusy] = useState(false);
-  // The latest record, also between renders (a drag sends many changes in a row).
-  const record = useRef<Settings | null>(null);
 
   useEffect(() => plays.watch(buildId, setInUse), [plays, buildId]);
 
   const view = useMemo<SettingsView>(() => {
     const keep = (next: Settings) => {
-      record.current = next;
-      setSettings(next);
+      record.set(next);
     };
     return {
       showSettings: (next) => {
@@ -72,22 +73,22 @@ export function SettingsPage({ buildId }: Props) {
       showAutostart: setAutostart,
       showRecommendedRam: setRecommendedRam,
       showGameDir: (gameDir) => {
-        if (record.current) keep({ ...record.current, game_dir: gameDir });
+        const current = record.get();
+        if (current) keep({ ...current, game_dir: gameDir });
       },
       setFolderBusy,
       setDeleteBusy,
     };
-  }, []);
+  }, [record]);
 
   const start = useScreenFlow("Settings page", (signal) => enterSettings(settingsDeps, guardView(view, signal), signal, buildId));
 
   const change = (edit: (current: Settings) => Settings) => {
-    const current = record.current;
+    const current = record.get();
     if (!current) return;
     const next = edit(current);
     if (same(current, next)) return;
-    record.current = next;
-    setSettings(next);
+    record.set(next);
     // Through the one queue, so an older record never lands after a newer one.
     settingsSaves.run(() => saveClientSettings(settingsDeps, buildId, next)).catch(reportFailure("Storing the build's settings"));
   };
@@ -225,7 +226,7 @@ export function SettingsPage({ buildId }: Props) {
         onCancel={() => setConfirmingDelete(false)}
         onConfirm={() => {
           setConfirmingDelete(false);
-          const gameDir = record.current?.game_dir;
+          const gameDir = record.get()?.game_dir;
           if (gameDir !== undefined) start((signal) => deleteGame(settingsDeps, guardView(view, signal), gameDir));
         }}
       />
