@@ -299,6 +299,12 @@ async function consoleRun(page, cdp, bridge) {
   // The short game ends; the console stays open (only "Закрыть" closes it).
   await eventually(async () => (await button.getAttribute("data-state")) === "PLAY", "the game's end", 60_000);
 
+  // The launch's two lines and the starter's three have all arrived; none of them counts below.
+  const lines = page.locator("[data-game-console] [data-console-line]");
+  await eventually(async () => (await lines.count()) === 5, "the launch's and the game's lines in the console", 15_000);
+  await page.evaluate((name) => window.__bench.record(name), OUTPUT);
+  await page.evaluate(() => window.__bench.batchDone(0, null));
+
   const before = await pageMemory(cdp);
   await page.evaluate((selector) => window.__bench.watchText(selector), NEWEST_LINE);
   const batches = await run(page, cdp, bridge, OUTPUT, consoleLines, consoleBatch);
