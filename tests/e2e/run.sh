@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The interface end to end: the built page in Debian's Chromium against the real command layer
-# (e2e-bridge) and the reference launcher server, once with nothing on the launcher's port and once
-# with the reference server there, together with the game server stand-ins its builds list.
+# (e2e-bridge) and the reference launcher server, once with nothing on the launcher's port, once
+# with the reference server there, together with the game server stand-ins its builds list, and
+# once with the reference server skipping a file of every download (server_hostile/).
 #
 #   tests/e2e/run.sh [E2E_BRIDGE LAUNCHER_SERVER GAME_STATUS_SERVER]
 #
