@@ -6,15 +6,20 @@ import { performance } from "node:perf_hooks";
 import { installBridge } from "../tests/e2e/support/bridge_client.js";
 import { makeHome, startBridge } from "../tests/e2e/support/bridge_process.mjs";
 import { openBrowser, SHELL_HOST } from "../tests/e2e/support/browser.mjs";
-import { openLibrary, signIn, TO_SIGN_IN_MS, waitForScreen } from "../tests/e2e/support/screens.mjs";
+import { installedClient, openLibrary, openSettings, signIn, TO_SIGN_IN_MS, waitForScreen } from "../tests/e2e/support/screens.mjs";
+import { eventually } from "../tests/e2e/support/session.mjs";
 import { BUILD, PLAYER, fixed, median, waitForMain, withContext } from "./page_session.mjs";
 
-const [events, longEvents, batch] = process.argv.slice(2, 5).map(Number);
+const [events, longEvents, batch, consoleLines, consoleBatch] = process.argv.slice(2, 7).map(Number);
 const PROGRESS = `progress_${BUILD}`;
 const OUTPUT = `debug_${BUILD}`;
 // A name nothing of the page follows: the bench's own listener on it does nothing but get timed.
 const REFERENCE = "bench_reference";
 const AMOUNT = "[data-progress-amount]";
+// The newest line the console shows.
+const NEWEST_LINE = "[data-game-console] [data-console-line]:last-child";
+// The game's starter stand-in plays this long (the bridge passes its environment on to it).
+process.env.QUILL_STARTER_SECONDS ??= "0.2";
 // Large enough for every amount the events carry, so the column never reads as finished.
 const TOTAL_BYTES = 64 * 1024 ** 3;
 
@@ -170,19 +175,22 @@ async function mainThread(cdp) {
  * Sends `count` events in batches, each as fast as the bridge takes them, and waits after each
  * until the page handled it (for progress events: until the column shows the batch's last amount).
  */
-async function run(page, cdp, bridge, name, count) {
+async function run(page, cdp, bridge, name, count, size0 = batch) {
   await page.evaluate((recorded) => window.__bench.record(recorded), name);
   const batches = [];
-  for (let sent = 0; sent < count; sent += batch) {
-    const size = Math.min(batch, count - sent);
+  let line = 0;
+  // A game line: each one tells which line it is, so the console's newest line shows how far it got.
+  const nextLine = () => `[12:00:00] [Render thread/INFO]: bench line ${++line} of the game, long enough to wrap like a real one does sometimes`;
+  for (let sent = 0; sent < count; sent += size0) {
+    const size = Math.min(size0, count - sent);
     const before = await mainThread(cdp);
     const started = performance.now();
     let last = null;
     for (let i = 0; i < size; i++) {
-      last = name === REFERENCE ? { n: i } : nextProgress();
+      last = name === REFERENCE ? { n: i } : name === OUTPUT ? nextLine() : nextProgress();
       await emit(bridge, name, last);
     }
-    const text = name === REFERENCE ? null : amountText(last);
+    const text = name === REFERENCE ? null : name === OUTPUT ? last : amountText(last);
     const done = await page.evaluate(([expected, shownText]) => window.__bench.batchDone(expected, shownText), [size, text]);
     const handled = performance.now();
     const after = await mainThread(cdp);
@@ -203,7 +211,7 @@ async function run(page, cdp, bridge, name, count) {
 const handlerCounts = (page) =>
   page.evaluate(([progress, output]) => `${window.__bench.handlers(progress)}/${window.__bench.handlers(output)}`, [PROGRESS, OUTPUT]);
 
-function report(label, batches) {
+function report(label, batches, size0 = batch) {
   const first = batches[0];
   const last = batches.at(-1);
   const middle = Object.fromEntries(["listener", "task", "script", "wall"].map((key) => [key, median(batches.map((entry) => entry[key]))]));
@@ -214,7 +222,7 @@ function report(label, batches) {
       `sent to handled ${fixed(entry.wall, 2)} ms${lag}`
     );
   };
-  console.log(`${label}: ${batches.length} batches of ${batch}; per event:`);
+  console.log(`${label}: ${batches.length} batches of ${size0}; per event:`);
   console.log(line("first batch: ", first));
   console.log(line("last batch:  ", last));
   console.log(line("median batch:", middle));
@@ -257,4 +265,58 @@ await withContext(async (t) => {
       `sent to handled ${fixed(long.last.wall / short.first.wall, 2)}`,
   );
   console.log(`handlers of ${PROGRESS}/${OUTPUT}: ${counts.map(([when, count]) => `${when} ${count}`).join("; ")}`);
+
+  if (consoleLines > 0) await consoleRun(page, cdp, bridge);
 });
+
+// The page's memory now: the script heap and the document's nodes, after a garbage collection.
+async function pageMemory(cdp) {
+  await cdp.send("HeapProfiler.collectGarbage");
+  const { metrics } = await cdp.send("Performance.getMetrics");
+  const value = (name) => metrics.find((metric) => metric.name === name).value;
+  return { heapMiB: value("JSHeapUsedSize") / 1024 ** 2, nodes: value("Nodes") };
+}
+
+/**
+ * A long debug game: the build is installed and played with the console on, then CONSOLE_LINES
+ * "debug_" lines go through the bridge as fast as it takes them while the console is open, in
+ * batches of CONSOLE_BATCH, each followed until the console shows its last line. The first and the
+ * last batch per line (ratio: no growth, the console keeps a capped history and appends), and the
+ * page's memory before and after.
+ */
+async function consoleRun(page, cdp, bridge) {
+  await openSettings(page, BUILD);
+  await page.getByText("Запуск в дебаг режиме", { exact: true }).click();
+  await eventually(async () => (await installedClient(page, BUILD))?.settings.debug === true, "debug on stored");
+  await page.locator('[data-nav="main"]').click();
+  await waitForMain(page);
+  const button = page.locator("[data-play-button]");
+  await eventually(async () => (await button.getAttribute("data-state")) === "INSTALL", "the build offered for install", 15_000);
+  await eventually(async () => (await page.locator("[data-server-panel]").getAttribute("data-selected-server")) !== "", "a game server chosen", 15_000);
+  await button.click();
+  await page.locator("[data-install-dialog]").getByRole("button", { name: "Установить" }).click();
+  await page.locator("[data-game-console]").waitFor({ timeout: 120_000 });
+  // The short game ends; the console stays open (only "Закрыть" closes it).
+  await eventually(async () => (await button.getAttribute("data-state")) === "PLAY", "the game's end", 60_000);
+
+  // The launch's two lines and the starter's three have all arrived; none of them counts below.
+  const lines = page.locator("[data-game-console] [data-console-line]");
+  await eventually(async () => (await lines.count()) === 5, "the launch's and the game's lines in the console", 15_000);
+  await page.evaluate((name) => window.__bench.record(name), OUTPUT);
+  await page.evaluate(() => window.__bench.batchDone(0, null));
+
+  const before = await pageMemory(cdp);
+  await page.evaluate((selector) => window.__bench.watchText(selector), NEWEST_LINE);
+  const batches = await run(page, cdp, bridge, OUTPUT, consoleLines, consoleBatch);
+  const after = await pageMemory(cdp);
+  const shown = await page.locator("[data-game-console] [data-console-line]").count();
+  const { first, last } = report(`${consoleLines} ${OUTPUT} lines with the console open`, batches, consoleBatch);
+  console.log(
+    `  main thread per line: first ${consoleBatch} lines ${fixed(first.task, 4)} ms, last ${consoleBatch} lines ${fixed(last.task, 4)} ms; ` +
+      `ratio last/first ${fixed(last.task / first.task, 2)} (goal: at most 1.2)`,
+  );
+  console.log(
+    `  page memory: before the lines ${fixed(before.heapMiB, 1)} MiB script heap, ${before.nodes} nodes; ` +
+      `after them ${fixed(after.heapMiB, 1)} MiB, ${after.nodes} nodes; lines shown ${shown}`,
+  );
+}

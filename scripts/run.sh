@@ -132,6 +132,10 @@ wait_for 10 settings_page_shown || stop "the settings page did not come back aft
 save_shot run-settings-moved "the settings page after \"Сменить папку\""
 echo "game folder moved: $game_dir -> $work/moved-games/frontier"
 click_at "${delete_game_button[@]}"
+# It asks first; the keyboard starts on "Отмена", the next control is "Удалить".
+wait_for 10 confirm_delete_shown || stop "\"Удалить игру\" did not ask for confirmation"
+save_shot run-settings-delete "the confirmation of \"Удалить игру\""
+xdotool key Tab Return
 wait_for 20 test ! -e "$work/moved-games/frontier" || stop "\"Удалить игру\" did not delete the game folder"
 echo "game folder deleted"
 close_launcher

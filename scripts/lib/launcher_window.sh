@@ -90,6 +90,9 @@ library_shown() { geometry && shot && near "$(pixel_at "${library_first_card_but
 settings_page_shown() { geometry && shot && near "$(pixel_at "${memory_bar[0]}" "${memory_bar[1]}")" 34; }
 # Share of the memory bar that is filled.
 memory_fill_share() { accent_share $((X + memory_bar[0])) $((Y + memory_bar[1])) "${memory_bar[2]}" 1; }
+# The confirmation of "Удалить игру" (500 px wide, centred): its left border.
+confirm_delete_border=(500 450)
+confirm_delete_shown() { geometry && shot && near "$(pixel_at "${confirm_delete_border[@]}")" A5; }
 # The box "Запускать лаунчер вместе с компьютером" is ticked.
 autostart_box_ticked() { shot && box_checked "${autostart_box[@]}"; }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The interface end to end: the built page in Debian's Chromium against the real command layer
-# (e2e-bridge) and the reference launcher server, once with nothing on the launcher's port and once
-# with the reference server there, together with the game server stand-ins its builds list.
+# (e2e-bridge) and the reference launcher server, once with nothing on the launcher's port, once
+# with the reference server there, together with the game server stand-ins its builds list, and
+# once with the reference server skipping a file of every download (server_hostile/).
 #
 #   tests/e2e/run.sh [E2E_BRIDGE LAUNCHER_SERVER GAME_STATUS_SERVER]
 #
@@ -82,6 +83,29 @@ done
 [ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] ||
   fail "the game server stand-ins did not start: $(cat "$work/status.out" "$work/status.err")"
 run_cases server_up/*.test.mjs || status=1
+stop_server
+
+echo "== reference server on 127.0.0.1:$launcher_port, skipping a file of every download"
+# Its files and its catalogue disagree: the play flow must stop, not download for ever.
+"$server" --misbehave skip-file >"$work/server.out" 2>"$work/server.err" &
+server_pid=$!
+for _ in $(seq 100); do
+  grep -q '^listening on ' "$work/server.out" && break
+  kill -0 "$server_pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.out" ||
+  fail "the hostile reference server did not start on $launcher_port: $(cat "$work/server.out" "$work/server.err")"
+"$status_server" --online 12 --max 100 >"$work/status.out" 2>"$work/status.err" &
+status_pid=$!
+for _ in $(seq 100); do
+  [ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] && break
+  kill -0 "$status_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] ||
+  fail "the game server stand-ins did not start: $(cat "$work/status.out" "$work/status.err")"
+run_cases server_hostile/*.test.mjs || status=1
 stop_server
 
 [ "$status" = 0 ] && echo "e2e: all cases passed" || echo "e2e: some cases failed" >&2

@@ -192,8 +192,16 @@ describe("launcher screen, launcher server up", () => {
     for (const [name, text] of Object.entries(files)) assert.equal(await readFile(join(newDir, name), "utf8"), text, name);
     assert.equal(existsSync(oldDir), false, "the old game folder is still there");
 
+    // It asks first: "Отмена" keeps the game, "Удалить" deletes it.
+    const confirm = page.locator("[data-confirm-delete]");
+    await page.getByRole("button", { name: "Удалить игру" }).click();
+    await confirm.getByRole("button", { name: "Отмена", exact: true }).click();
+    await confirm.waitFor({ state: "detached" });
+    assert.ok(existsSync(newDir), "a cancelled delete removed the game folder");
     const deleted = answerOf(page, "recursive_delete");
     await page.getByRole("button", { name: "Удалить игру" }).click();
+    assert.match(await confirm.textContent(), new RegExp(`Папка «${newDir.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}» будет удалена`));
+    await confirm.getByRole("button", { name: "Удалить", exact: true }).click();
     await deleted;
     await overlayGone();
     assert.equal(existsSync(newDir), false, "the game folder is still there");
@@ -212,7 +220,7 @@ describe("launcher screen, launcher server up", () => {
     assert.deepEqual(await storedLogins(page), ["developer"]);
 
     await page.locator('[data-nav="profile"]').click();
-    await page.locator("[data-profile-menu]").getByRole("button", { name: "Выйти из учетной записи" }).click();
+    await page.locator("[data-profile-menu]").getByRole("menuitem", { name: "Выйти из учетной записи" }).click();
     await waitForScreen(page, "login");
     assert.equal(await page.locator('[data-screen="login"]').getAttribute("data-bootstrap"), "false");
     assert.deepEqual(await storedValue(page, "persistent", "accounts"), []);

@@ -1,23 +1,26 @@
-import { Navigate, Outlet, Route, Routes } from "react-router";
+import { Navigate, Outlet, Route, Routes, useLocation } from "react-router";
 import { WindowFrame } from "../frame/WindowFrame";
 import { StartScreen } from "../screens/start/StartScreen";
 import { SignInScreen } from "../screens/signin/SignInScreen";
 import { AccountSwitchScreen } from "../screens/change/AccountSwitchScreen";
 import { LauncherScreen } from "../screens/launcher/LauncherScreen";
+import { LauncherRuntimeProvider } from "./launcherRuntime";
 import { paths } from "./paths";
 
 function FramedLayout() {
+  const { pathname } = useLocation();
   return (
-    <WindowFrame>
+    <WindowFrame screenKey={pathname}>
       <Outlet />
     </WindowFrame>
   );
 }
 
-/** Every route is drawn inside the window frame. */
+/** Every route is drawn inside the window frame; the launcher's runtime outlives every route. */
 export function AppRoutes() {
   return (
-    <Routes>
+    <LauncherRuntimeProvider>
+      <Routes>
       <Route element={<FramedLayout />}>
         <Route path={paths.start} element={<StartScreen />} />
         <Route path={paths.login} element={<SignInScreen />} />
@@ -25,6 +28,7 @@ export function AppRoutes() {
         <Route path={paths.launcher} element={<LauncherScreen />} />
         <Route path="*" element={<Navigate to={paths.start} replace />} />
       </Route>
-    </Routes>
+      </Routes>
+    </LauncherRuntimeProvider>
   );
 }

@@ -37,9 +37,4 @@ export async function whileBusy<T>(setBusy: (busy: boolean) => void, work: () =>
   }
 }
 
-/** The text to show for a failed call: src/native rejects with the native text, shown unchanged. */
-export function failureText(reason: unknown): string {
-  if (typeof reason === "string") return reason;
-  if (reason instanceof Error) return reason.message;
-  return String(reason);
-}
+export { failureText } from "../lib/failureText";

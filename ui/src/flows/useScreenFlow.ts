@@ -7,7 +7,7 @@ import type { Flow } from "./screenFlow";
  * screen is entered, and the function returned starts further flows (from
  * buttons). Every flow gets the visit's signal, which aborts when the
  * screen is left. A flow that must go on after that (the play flow) does
- * not belong here but in a flow registry (flowRegistry.ts).
+ * not belong here but in the play-flow registry (screens/launcher/main/playPages.ts).
  *
  * Failures a flow does not handle itself are only reported to the console.
  */

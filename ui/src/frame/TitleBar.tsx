@@ -1,5 +1,7 @@
-import type { MouseEvent, ReactNode } from "react";
-import { closeWindow, minimizeWindow, startWindowDrag, toggleMaximizeWindow } from "../native";
+import { useLayoutEffect, useState, type MouseEvent, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+import { closeSafely, useOptionalLauncherRuntime } from "../app/launcherRuntime";
+import { minimizeWindow, startWindowDrag, toggleMaximizeWindow } from "../native";
 import { reportFailure } from "../lib/reportFailure";
 import { CloseIcon, MaximizeIcon, MinimizeIcon } from "../widgets/icons";
 
@@ -25,9 +27,26 @@ function onBarMouseDown(event: MouseEvent<HTMLElement>) {
   void startWindowDrag().catch(reportFailure("Window drag"));
 }
 
-/** The window's own title bar, in place of the system's. */
+/**
+ * The window's own title bar, in place of the system's. It lives in a layer
+ * of its own at the end of the body, above every modal layer, which never
+ * makes it inert: whatever a screen shows, the window can be minimised,
+ * moved and closed.
+ */
 export function TitleBar() {
-  return (
+  const runtime = useOptionalLauncherRuntime();
+  const [host] = useState(() => {
+    const element = document.createElement("div");
+    element.className = "title-bar-host";
+    element.setAttribute("data-stays-live", "");
+    return element;
+  });
+  useLayoutEffect(() => {
+    document.body.appendChild(host);
+    return () => host.remove();
+  }, [host]);
+
+  return createPortal(
     <header className="title-bar" data-drag-region="" onMouseDown={onBarMouseDown}>
       <div className="title-bar__buttons">
         <TitleBarButton label="Свернуть" action={minimizeWindow}>
@@ -36,10 +55,11 @@ export function TitleBar() {
         <TitleBarButton label="Развернуть" action={toggleMaximizeWindow}>
           <MaximizeIcon />
         </TitleBarButton>
-        <TitleBarButton label="Закрыть" action={closeWindow}>
+        <TitleBarButton label="Закрыть" action={() => closeSafely(runtime?.plays ?? null)}>
           <CloseIcon />
         </TitleBarButton>
       </div>
-    </header>
+    </header>,
+    host,
   );
 }

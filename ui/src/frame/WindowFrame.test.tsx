@@ -1,6 +1,9 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { answer, installFakeBridge } from "../test/fakeBridge";
+import { closeSafely, type CloseDeps } from "../app/launcherRuntime";
+import { createPlayPages } from "../screens/launcher/main/playPages";
+import { BusyOverlay } from "../widgets/BusyOverlay";
 import { WindowFrame } from "./WindowFrame";
 
 const shellFacilities = ["shell:minimize", "shell:toggle_maximize", "shell:close", "shell:start_drag"];
@@ -54,5 +57,61 @@ describe("WindowFrame title bar", () => {
     const bridge = renderFrame();
     fireEvent.mouseDown(screen.getByText("Экран"), { button: 0 });
     expect(bridge.calls).toEqual([]);
+  });
+});
+
+describe("the title bar above modal layers", () => {
+  it("stays live while a busy layer makes the rest of the page inert", () => {
+    const bridge = installFakeBridge(Object.fromEntries(shellFacilities.map((name) => [name, answer(null)])));
+    render(
+      <WindowFrame>
+        <p>Экран</p>
+        <BusyOverlay open />
+      </WindowFrame>,
+    );
+    expect(screen.getByText("Экран").closest("[inert]")).not.toBeNull();
+    const close = screen.getByRole("button", { name: "Закрыть" });
+    expect(close.closest("[inert]")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Свернуть" }));
+    fireEvent.mouseDown(screen.getByRole("banner"), { button: 0 });
+    expect(bridge.commandNames()).toEqual(["shell:minimize", "shell:start_drag"]);
+  });
+});
+
+describe("closeSafely", () => {
+  function world(flowEnds: boolean) {
+    const steps: string[] = [];
+    const plays = createPlayPages({ loadSettings: async () => undefined });
+    let sleepDone: () => void = () => undefined;
+    const deps: CloseDeps = {
+      pauseDownload: async (id) => {
+        steps.push(`pause ${id}`);
+      },
+      closeWindow: async () => {
+        steps.push("close");
+      },
+      sleep: () => new Promise<void>((resolve) => (sleepDone = resolve)),
+    };
+    plays.run("a", async (run) => {
+      await new Promise<void>((resolve) => run.signal.addEventListener("abort", () => flowEnds && resolve()));
+      steps.push(`flow a ended, stopped: ${run.signal.aborted}`);
+    });
+    return { steps, plays, deps, timeout: () => sleepDone() };
+  }
+
+  it("stops the flows, pauses their downloads and closes once they have ended", async () => {
+    const { steps, plays, deps } = world(true);
+    await closeSafely(plays, deps);
+    expect(steps).toEqual(["pause a", "flow a ended, stopped: true", "close"]);
+  });
+
+  it("closes after the longest wait when a flow does not end", async () => {
+    const { steps, plays, deps, timeout } = world(false);
+    const closing = closeSafely(plays, deps);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(steps).toEqual(["pause a"]);
+    timeout();
+    await closing;
+    expect(steps).toEqual(["pause a", "close"]);
   });
 });

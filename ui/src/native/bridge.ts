@@ -2,6 +2,8 @@
 // Everything that talks to it goes through this file, so the rest of the
 // interface never depends on the global directly.
 
+import { failureText } from "../lib/failureText";
+
 export type Unlisten = () => void;
 
 export interface QuillstoneBridge {
@@ -24,13 +26,6 @@ function currentBridge(): QuillstoneBridge | undefined {
   return typeof window === "undefined" ? undefined : window.__quillstone;
 }
 
-// The bridge promises a string; anything else is turned into text so that
-// callers can always show what they catch.
-function failureText(reason: unknown): string {
-  if (typeof reason === "string") return reason;
-  if (reason instanceof Error) return reason.message;
-  return String(reason);
-}
 
 /**
  * Calls one native command (or shell facility). Resolves with its JSON
@@ -42,6 +37,7 @@ export async function invokeBridge(command: string, args: Record<string, unknown
   try {
     return await bridge.invoke(command, args);
   } catch (reason) {
+    // The bridge promises a string; anything else becomes text, so callers can always show what they catch.
     throw failureText(reason);
   }
 }

@@ -19,7 +19,6 @@ export type { Unlisten, QuillstoneBridge } from "./bridge";
 export type { DownloadProgress } from "./events";
 
 export { callCommand } from "./call";
-export * from "./stores";
 export * from "./launcher";
 export * from "./account";
 export * from "./clients";

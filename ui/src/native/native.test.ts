@@ -11,12 +11,6 @@ const output: Output = { ...outputOf("main", true), build: 7, dir_name: "Main", 
 describe("calls through the bridge", () => {
   // What reaches the native side must match its command table name for name.
   const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][] = [
-    ["getManagerValue", () => native.getManagerValue("accounts"), "get_manager_value", { name: "accounts" }],
-    ["setManagerValue", () => native.setManagerValue("auto_login", true), "set_manager_value", { name: "auto_login", value: true }],
-    ["getStorageValue", () => native.getStorageValue("outputs"), "get_storage_value", { name: "outputs" }],
-    ["setStorageValue", () => native.setStorageValue("session_account", profile), "set_storage_value", { name: "session_account", value: profile }],
-    ["getPlayState", () => native.getPlayState("main"), "get_storage_value", { name: "main" }],
-    ["setPlayState", () => native.setPlayState("main", native.PlayState.UPDATE), "set_storage_value", { name: "main", value: 2 }],
     ["serverIsAlive", () => native.serverIsAlive(), "server_is_alive", {}],
     ["getLauncherUpdate", () => native.getLauncherUpdate(), "get_launcher_update", {}],
     ["reopenWithLauncherUpdate", () => native.reopenWithLauncherUpdate([1, 2, 255]), "reopen_with_launcher_update", { file: [1, 2, 255] }],

@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import { answer, installFakeBridge } from "../test/fakeBridge";
 import { outputOf, settingsOf } from "../test/records";
 import { clientSettingsDeps, loadClientSettings, saveClientSettings } from "./clientSettings";
+import { damagedListText } from "./storedValues";
+import { createSaveQueue } from "./saveQueue";
 
 const defaults = { game_dir: "/home/anna/.quillstone", ram: 1024, debug: true, network: { auto_update: false, range_kb: 500 } };
 const build = { ...outputOf("survival-2"), build: 7, dir_name: "survival" };
@@ -48,5 +50,51 @@ describe("saveClientSettings", () => {
     const bridge = install();
     await saveClientSettings(clientSettingsDeps, id, settingsOf("/new", 512));
     expect(bridge.persistent.get("installed_clients")).toEqual(stored);
+  });
+});
+
+describe("a damaged list of installed builds", () => {
+  // One entry without its shape: the other builds' entries must survive it.
+  const damaged = [other, { id: "survival-2", build: 7, dir: "/games/s", settings: { game_dir: "/games/s", ram: "4G" } }];
+
+  it.each([
+    ["loading a build's settings", () => loadClientSettings(clientSettingsDeps, "survival-2")],
+    ["loading a new build's settings", () => loadClientSettings(clientSettingsDeps, "new-build")],
+    ["saving a build's settings", () => saveClientSettings(clientSettingsDeps, "survival-2", settingsOf("/games/s"))],
+  ])("fails %s with its text and writes nothing over it", async (_case, act) => {
+    const bridge = install(damaged);
+    await expect(act()).rejects.toBe(damagedListText("installed_clients"));
+    expect(bridge.writes("persistent")).toEqual([]);
+    expect(bridge.persistent.get("installed_clients")).toEqual(damaged);
+  });
+});
+
+describe("the settings queue", () => {
+  it("runs each piece after the ones before have ended, failed ones too, and yields each result", async () => {
+    const queue = createSaveQueue();
+    const steps: string[] = [];
+    let releaseFirst: () => void = () => undefined;
+    const first = queue.run(
+      () =>
+        new Promise<string>((resolve) => {
+          steps.push("first starts");
+          releaseFirst = () => resolve("first");
+        }),
+    );
+    const second = queue.run(async () => {
+      steps.push("second starts");
+      throw "second failed";
+    });
+    const third = queue.run(async () => {
+      steps.push("third starts");
+      return "third";
+    });
+    await Promise.resolve();
+    expect(steps).toEqual(["first starts"]);
+    releaseFirst();
+    await expect(first).resolves.toBe("first");
+    await expect(second).rejects.toBe("second failed");
+    await expect(third).resolves.toBe("third");
+    expect(steps).toEqual(["first starts", "second starts", "third starts"]);
   });
 });

@@ -2,18 +2,22 @@ import { describe, expect, it } from "vitest";
 import { PlayState, type Json } from "../native";
 import { installFakeBridge } from "../test/fakeBridge";
 import { outputOf, profileOf, savedOf } from "../test/records";
-import { stores } from "./storedValues";
+import { damagedListText, stores } from "./storedValues";
+
+/** The read fails with this text: a damaged list is never read as an empty one. */
+const fails = (name: string) => ({ fails: damagedListText(name) });
 
 const settings = { game_dir: "/games/a", ram: 2048, debug: false, network: { auto_update: true, range_kb: 0 } };
 const installed = { id: "a", build: 3, dir: "/games/a", settings };
 
 describe("persistent values", () => {
-  // name, what is stored (undefined: never written), what reads back
+  // name, what is stored (undefined: never written), what reads back (or how the read fails)
   const cases: [string, Json | undefined, unknown][] = [
     ["accounts", undefined, []],
     ["accounts", [savedOf("Anna")], [savedOf("Anna")]],
-    ["accounts", "Anna", []],
-    ["accounts", [savedOf("Anna"), { uuid: "u", login: "Boris" }], []],
+    ["accounts", null, []],
+    ["accounts", "Anna", fails("accounts")],
+    ["accounts", [savedOf("Anna"), { uuid: "u", login: "Boris" }], fails("accounts")],
     ["current_account", undefined, ""],
     ["current_account", "uuid-Anna", "uuid-Anna"],
     ["current_account", 7, ""],
@@ -27,7 +31,8 @@ describe("persistent values", () => {
     ["selected_client", "main", "main"],
     ["installed_clients", undefined, []],
     ["installed_clients", [installed], [installed]],
-    ["installed_clients", [{ ...installed, settings: { ...settings, ram: "2G" } }], []],
+    ["installed_clients", [{ ...installed, settings: { ...settings, ram: "2G" } }], fails("installed_clients")],
+    ["installed_clients", { [installed.id]: installed }, fails("installed_clients")],
     ["last_page", undefined, "main"],
     ["last_page", "lib", "lib"],
     ["last_page", "settings", "main"],
@@ -35,7 +40,9 @@ describe("persistent values", () => {
 
   it.each(cases)("%s stored as %j reads as %j", async (name, stored, expected) => {
     installFakeBridge({}, { persistent: stored === undefined ? {} : { [name]: stored } });
-    await expect(stores.read(name as "accounts")).resolves.toEqual(expected);
+    const read = stores.read(name as "accounts");
+    if (typeof expected === "object" && expected !== null && "fails" in expected) await expect(read).rejects.toBe(expected.fails);
+    else await expect(read).resolves.toEqual(expected);
   });
 
   it("writes the value as given", async () => {

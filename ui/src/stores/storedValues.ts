@@ -1,7 +1,10 @@
 // Every value the interface keeps in the two stores, with its default and
 // its shape check. Screens and flows read and write through here only:
-// a value never written, or one that does not have its shape, reads as
-// the default ("missing: empty list / off / empty text").
+// a value never written reads as the default ("missing: empty list / off /
+// empty text"), and so does a single value without its shape. A stored
+// list of records ("accounts", "installed_clients") without its shape is a
+// failed read instead: its default would be written back over every other
+// account or build at the next save.
 import { callCommand, PlayState, type Output, type PlayerProfile, type PersistentValues } from "../native";
 import {
   asJson,
@@ -17,17 +20,23 @@ import {
   type Check,
 } from "./shapes";
 
-type Entry<T> = { check: Check<T>; fallback: T };
+/** `strict`: a value present but without its shape fails the read instead of reading as the fallback. */
+type Entry<T> = { check: Check<T>; fallback: T; strict?: boolean; name?: string };
 const entry = <T>(check: Check<T>, fallback: T): Entry<T> => ({ check, fallback });
+const strictList = <T>(name: string, check: Check<T>, fallback: T): Entry<T> => ({ check, fallback, strict: true, name });
+
+/** The failure of reading a stored list that is damaged; shown to the player like any failed call. */
+export const damagedListText = (name: string) =>
+  `Не удалось прочитать сохранённый список «${name}»: он повреждён. Лаунчер не будет его перезаписывать.`;
 
 const persistentEntries: { [K in keyof PersistentValues]: Entry<PersistentValues[K]> } = {
-  accounts: entry(listOf(isSavedAccount), []),
+  accounts: strictList("accounts", listOf(isSavedAccount), []),
   current_account: entry(isString, ""),
   auto_login: entry(isBoolean, false),
   keep_password: entry(isBoolean, false),
   last_pass: entry(isString, ""),
   selected_client: entry(isString, ""),
-  installed_clients: entry(listOf(isInstalledClient), []),
+  installed_clients: strictList("installed_clients", listOf(isInstalledClient), []),
   // No stored page shows the main page.
   last_page: entry(isLastPage, "main"),
 };
@@ -43,8 +52,10 @@ const sessionEntries: { [K in keyof SessionRead]: Entry<SessionRead[K]> } = {
   outputs: entry(listOf(isOutput), []),
 };
 
-function settle<T>({ check, fallback }: Entry<T>, stored: unknown): T {
-  return check(stored) ? stored : fallback;
+function settle<T>({ check, fallback, strict, name }: Entry<T>, stored: unknown): T {
+  if (check(stored)) return stored;
+  if (strict && stored !== null && stored !== undefined) throw damagedListText(name ?? "");
+  return fallback;
 }
 
 /** The stores as flows take them; tests and later screens may pass their own. */

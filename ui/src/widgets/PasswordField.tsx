@@ -1,4 +1,4 @@
-import { useState, type MouseEvent } from "react";
+import { useState, type KeyboardEvent, type MouseEvent } from "react";
 import { EyeIcon, EyeOffIcon } from "./icons";
 import "./PasswordField.css";
 
@@ -8,10 +8,11 @@ type Props = {
   id?: string;
   disabled?: boolean;
   className?: string;
+  onKeyDown?: (event: KeyboardEvent<HTMLInputElement>) => void;
 };
 
 /** A password input with its own show/hide toggle at the right end. */
-export function PasswordField({ value, onChange, id, disabled = false, className }: Props) {
+export function PasswordField({ value, onChange, id, disabled = false, className, onKeyDown }: Props) {
   const [shown, setShown] = useState(false);
 
   // Acting on mousedown and cancelling it keeps the focus (and caret) in the field.
@@ -31,6 +32,7 @@ export function PasswordField({ value, onChange, id, disabled = false, className
         disabled={disabled}
         autoComplete="current-password"
         onChange={(event) => onChange(event.target.value)}
+        onKeyDown={onKeyDown}
       />
       <button
         type="button"

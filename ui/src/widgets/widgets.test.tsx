@@ -91,6 +91,36 @@ describe("ModalLayer", () => {
   });
 });
 
+describe("ModalLayer and the keyboard", () => {
+  function Opener() {
+    const [open, setOpen] = useState(false);
+    return (
+      <>
+        <button type="button" onClick={() => setOpen(true)}>
+          Удалить игру
+        </button>
+        <ModalLayer open={open} onDismiss={() => setOpen(false)}>
+          <div role="dialog">
+            <input readOnly tabIndex={-1} aria-label="Путь" />
+            <button type="button">Отмена</button>
+          </div>
+        </ModalLayer>
+      </>
+    );
+  }
+
+  it("takes the keyboard to its first control on opening and gives it back on closing", () => {
+    render(<Opener />);
+    const opener = screen.getByRole("button", { name: "Удалить игру" });
+    opener.focus();
+    fireEvent.click(opener);
+    expect(screen.getByRole("button", { name: "Отмена" })).toHaveFocus();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(opener).toHaveFocus();
+  });
+});
+
 describe("Checkbox", () => {
   function Controlled() {
     const [checked, setChecked] = useState(false);

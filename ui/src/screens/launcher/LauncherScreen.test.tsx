@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PlayState, type Json } from "../../native";
 import { answer, fail, installFakeBridge, type FakeCommand, type FakeStoreContents } from "../../test/fakeBridge";
 import { outputOf, profileOf, savedOf, settingsOf } from "../../test/records";
-import { advance, renderRoute, settle } from "../../test/renderRoute";
+import { advance, held, renderRoute, settle } from "../../test/renderRoute";
 
 const anna = profileOf("Anna");
 
@@ -104,6 +104,15 @@ describe("LauncherScreen pages", () => {
   });
 });
 
+describe("LauncherScreen keyboard", () => {
+  it("every button, the icon-only ones included, has a name", async () => {
+    await open({ commands: mainPageCommands, stores: { persistent: { selected_client: "a" } } });
+    const buttons = screen.getAllByRole("button");
+    expect(buttons.length).toBeGreaterThan(8);
+    for (const button of buttons) expect(button).toHaveAccessibleName();
+  });
+});
+
 describe("LibraryPage", () => {
   const builds: Json = [
     { ...outputOf("a"), title: "Выживание" },
@@ -129,6 +138,25 @@ describe("LibraryPage", () => {
     expect(card("b")).toHaveTextContent("Мини-игрыСостояние сервера: ОффлайнНедоступно");
     expect([cardButton("a"), cardButton("b"), cardButton("c")].map((button) => button.disabled)).toEqual([false, true, true]);
     expect(cardButton("c")).toHaveTextContent("Играть");
+  });
+
+  it("the cards take the keyboard: the arrows move between them, Enter chooses one that can be chosen", async () => {
+    const { bridge, page } = await openLibrary();
+    card("a").focus();
+    fireEvent.keyDown(card("a"), { key: "ArrowDown" });
+    expect(card("b")).toHaveFocus();
+    fireEvent.keyDown(card("b"), { key: "Enter" });
+    await settle(bridge);
+    expect(page()).toBe("lib");
+    fireEvent.keyDown(card("b"), { key: "End" });
+    expect(card("c")).toHaveFocus();
+    fireEvent.keyDown(card("c"), { key: "ArrowDown" });
+    expect(card("c")).toHaveFocus();
+    fireEvent.keyDown(card("c"), { key: "Home" });
+    fireEvent.keyDown(card("a"), { key: "Enter" });
+    await settle(bridge);
+    expect(bridge.persistent.get("selected_client")).toBe("a");
+    expect(page()).toBe("main");
   });
 
   it("choosing a build stores it and the main page, and shows the main page without starting the game", async () => {
@@ -160,7 +188,7 @@ describe("ProfileMenu", () => {
     shownAtPause = [];
   });
   const openMenu = () => fireEvent.click(nav("profile"));
-  const entry = (name: string) => screen.getByRole("button", { name });
+  const entry = (name: string) => screen.getByRole("menuitem", { name });
   const accountMoves = (calls: { command: string; args: Record<string, unknown> | undefined }[]) =>
     calls
       .filter(({ command, args }) => command === "pause_download" || command === "try_logout" || (command === "set_storage_value" && args?.name !== "session_account"))
@@ -227,5 +255,43 @@ describe("ProfileMenu", () => {
     expect(shownAtPause).toEqual(["launcher", "launcher"]);
     expect(screenName()).toBe("login");
     expect(bootstrap()).toBe("false");
+  });
+
+  // The player leaves while a play flow of the build is in its check: what the check answers
+  // afterwards leads nowhere.
+  it.each([
+    ["Выйти из учетной записи", "login"],
+    ["Сменить учетную запись", "change"],
+  ])("%s during the full check stops the play flow: no download with the old token, no game", async (move, screenAfter) => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const check = held();
+    let checks = 0;
+    const withFiles = { ...outputOf("a"), files: [{ download_path: "../output/a/x.jar", size: 1, md5: [], name: "x.jar" }] };
+    const { bridge, screenName } = await open({
+      commands: {
+        ...mainPageCommands,
+        ...commands,
+        try_logout: answer(true),
+        pause_download: answer(null),
+        get_outputs: answer([withFiles]),
+        // The quick check on entry answers at once, the full check is held.
+        check_client_updates: (args) => (checks++ === 0 ? [] : check.command(args)),
+        client_update: answer(true),
+        start_game: answer(true),
+      },
+      stores: { persistent: { selected_client: "a" }, session: { outputs: [withFiles, outputOf("b")] } },
+    });
+    fireEvent.click(document.querySelector("[data-play-button]") as HTMLButtonElement);
+    await settle(bridge).catch(() => undefined);
+    expect(bridge.commandNames()).toContain("get_outputs");
+    openMenu();
+    fireEvent.click(entry(move));
+    await settle(bridge).catch(() => undefined);
+    expect(screenName()).toBe(screenAfter);
+    await check.release([["../output/a/x.jar", 1]]);
+    await settle(bridge);
+    expect(bridge.commandNames()).not.toContain("client_update");
+    expect(bridge.commandNames()).not.toContain("start_game");
+    expect(bridge.session.get("a")).toBe(PlayState.PLAY);
   });
 });

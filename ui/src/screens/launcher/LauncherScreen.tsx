@@ -1,5 +1,6 @@
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { LastPage, PlayerProfile } from "../../native";
+import { useLauncherRuntime } from "../../app/launcherRuntime";
 import { useRouteMoves } from "../../app/useRouteMoves";
 import { guardView } from "../../flows/screenFlow";
 import { useScreenFlow } from "../../flows/useScreenFlow";
@@ -24,6 +25,7 @@ const navIcon = { width: 21, height: 17.5 } as const;
 /** Route "/launcher": sidebar with navigation and the player's menu, and one page beside it. */
 export function LauncherScreen() {
   const moves = useRouteMoves();
+  const { plays } = useLauncherRuntime();
   const [shown, setShown] = useState<Shown | null>(null);
   const [profile, setProfile] = useState<PlayerProfile | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
@@ -59,6 +61,19 @@ export function LauncherScreen() {
 
   const libAccess = profile?.lib_access === true;
   const page = shown?.page;
+  const pageBox = useRef<HTMLDivElement>(null);
+  const pageKey = shown?.page === "settings" ? `settings:${shown.buildId}` : (page ?? "");
+  // A page opened by a control of the page before ("Настройки", a library card) takes the
+  // keyboard, whose control is gone; a sidebar item keeps it. The first page is the screen's,
+  // which the window frame gives the keyboard.
+  // Before any layer of the new page makes the page inert (and so unable to take the keyboard).
+  const pageBefore = useRef("");
+  useLayoutEffect(() => {
+    const focused = document.activeElement;
+    const lost = !focused || focused === document.body || !focused.isConnected;
+    if (pageBefore.current !== "" && lost) pageBox.current?.focus({ preventScroll: true });
+    pageBefore.current = pageKey;
+  }, [pageKey]);
 
   return (
     <div className="launcher" data-screen="launcher" data-page-shown={page ?? ""}>
@@ -95,7 +110,7 @@ export function LauncherScreen() {
         <LinkButtons className="launcher__links" />
       </aside>
       <section className="launcher__content">
-        <div className="launcher__page">
+        <div className="launcher__page" ref={pageBox} tabIndex={-1}>
           {shown?.page === "main" && <MainPage onOpenSettings={openSettings} />}
           {shown?.page === "lib" && <LibraryPage onChosen={showMain} />}
           {shown?.page === "settings" && <SettingsPage key={shown.buildId} buildId={shown.buildId} />}
@@ -106,8 +121,8 @@ export function LauncherScreen() {
           username={profile?.username ?? ""}
           trigger={profileItem}
           onClose={closeMenu}
-          onSwitchAccount={() => leave(() => leaveForAccountSwitch(launcherDeps, accountMoves))}
-          onSignOut={() => leave((signal) => signOut(launcherDeps, guardView(accountMoves, signal), profile))}
+          onSwitchAccount={() => leave(() => leaveForAccountSwitch(launcherDeps, accountMoves, plays))}
+          onSignOut={() => leave((signal) => signOut(launcherDeps, guardView(accountMoves, signal), profile, plays))}
         />
       )}
     </div>

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from "react";
 import { openProfile } from "../../native";
 import chainLinkUrl from "../../assets/chain-link.svg";
 import { reportFailure } from "../../lib/reportFailure";
@@ -20,7 +20,7 @@ type Props = {
 
 function ProfileLink({ label }: { label: string }) {
   return (
-    <Button variant="bare" className="profile-menu__entry" onClick={() => void openProfile().catch(reportFailure(`Opening "${label}"`))}>
+    <Button variant="bare" role="menuitem" className="profile-menu__entry" onClick={() => void openProfile().catch(reportFailure(`Opening "${label}"`))}>
       <img src={chainLinkUrl} width={16} height={16} alt="" draggable={false} />
       {label}
     </Button>
@@ -39,15 +39,23 @@ export function ProfileMenu({ username, trigger, onClose, onSwitchAccount, onSig
     setPlace({ top: anchor.bottom + GAP_PX, left: Math.max(EDGE_PX, anchor.right - width) });
   }, [trigger]);
 
+  // The keyboard starts on the first entry.
+  useEffect(() => {
+    box.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus();
+  }, []);
+
   // A press anywhere else, or Escape, closes it; a press on the trigger is the trigger's own.
+  // Escape gives the keyboard back to the trigger.
   useEffect(() => {
     const onPress = (event: MouseEvent) => {
       const target = event.target as Node | null;
       if (box.current?.contains(target) || trigger.current?.contains(target)) return;
       onClose();
     };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
+    const onKey = (event: globalThis.KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      if (box.current?.contains(document.activeElement)) trigger.current?.focus();
+      onClose();
     };
     window.addEventListener("mousedown", onPress);
     window.addEventListener("keydown", onKey);
@@ -57,11 +65,23 @@ export function ProfileMenu({ username, trigger, onClose, onSwitchAccount, onSig
     };
   }, [trigger, onClose]);
 
+  // Up and down move through the entries, round the ends.
+  const onMenuKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+    const entries = [...event.currentTarget.querySelectorAll<HTMLElement>("[role='menuitem']")];
+    const at = entries.indexOf(document.activeElement as HTMLElement);
+    const step = event.key === "ArrowDown" ? 1 : -1;
+    event.preventDefault();
+    entries[(at + step + entries.length) % entries.length]?.focus();
+  };
+
   return (
     <div
       ref={box}
       className="profile-menu"
       role="menu"
+      aria-label={username}
+      onKeyDown={onMenuKeyDown}
       data-profile-menu=""
       style={place ? { top: place.top, left: place.left } : { visibility: "hidden" }}
     >
@@ -70,10 +90,10 @@ export function ProfileMenu({ username, trigger, onClose, onSwitchAccount, onSig
       <div className="profile-menu__entries">
         <ProfileLink label="Учетная запись" />
         <ProfileLink label="Настроить учетную запись" />
-        <Button variant="bare" className="profile-menu__entry" onClick={onSwitchAccount}>
+        <Button variant="bare" role="menuitem" className="profile-menu__entry" onClick={onSwitchAccount}>
           Сменить учетную запись
         </Button>
-        <Button variant="bare" className="profile-menu__entry" onClick={onSignOut}>
+        <Button variant="bare" role="menuitem" className="profile-menu__entry" onClick={onSignOut}>
           Выйти из учетной записи
         </Button>
       </div>

@@ -2,6 +2,7 @@
 import { pauseDownload, PlayState, tryLogout, type LastPage, type PlayerProfile } from "../../native";
 import { reportFailure } from "../../lib/reportFailure";
 import { stores as realStores, type Stores } from "../../stores/storedValues";
+import type { PlayPages } from "./main/playPages";
 
 export type LauncherDeps = {
   stores: Stores;
@@ -71,19 +72,25 @@ export type AccountMoveView = {
   goToLogin(bootstrap: boolean): void;
 };
 
-/** "Сменить учетную запись": every download paused, then the account screen. */
-export async function leaveForAccountSwitch(deps: LauncherDeps, view: AccountMoveView): Promise<void> {
+/** The running play flows of the account leaving; stopped before anything else, so none goes on with its token. */
+export type AccountWork = Pick<PlayPages, "stopAll">;
+
+/** "Сменить учетную запись": the account's play flows stopped, every download paused, then the account screen. */
+export async function leaveForAccountSwitch(deps: LauncherDeps, view: AccountMoveView, work: AccountWork): Promise<void> {
+  work.stopAll();
   await pauseEveryBuild(deps);
   view.goToChange();
 }
 
 /**
- * "Выйти из учетной записи": the server forgets the session (its answer is
+ * "Выйти из учетной записи": the account's play flows stop (no further
+ * check, download or game), the server forgets the session (its answer is
  * not looked at), every download is paused, the account is forgotten here
  * too, and sign-in comes up without resuming anyone.
  */
-export async function signOut(deps: LauncherDeps, view: AccountMoveView, profile: PlayerProfile | null): Promise<void> {
+export async function signOut(deps: LauncherDeps, view: AccountMoveView, profile: PlayerProfile | null, work: AccountWork): Promise<void> {
   const { stores, commands } = deps;
+  work.stopAll();
   if (profile) await attempt("Signing out", () => commands.tryLogout(profile.token));
   await pauseEveryBuild(deps);
   if (profile) {

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { answer, fail, installFakeBridge, type FakeCommand, type FakeStoreContents } from "../../test/fakeBridge";
 import { outputOf, profileOf, savedOf } from "../../test/records";
 import { advance, renderRoute, settle } from "../../test/renderRoute";
+import { damagedListText } from "../../stores/storedValues";
 
 const ann = profileOf("Anna");
 const WRONG = "Неверный логин или пароль";
@@ -175,6 +176,37 @@ describe("signIn", () => {
   });
 
   it.each([
+    ["the login field", loginField],
+    ["the password field", passwordField],
+  ])("Enter in %s signs in; with a field too short it does nothing", async (_case, fieldOf) => {
+    const { bridge, screenName } = open({ commands: { try_authorize: answer(ann) } });
+    await settle(bridge);
+    expect(loginField()).toHaveFocus();
+    type("Anna", "abc");
+    fireEvent.keyDown(fieldOf(), { key: "Enter" });
+    await advance(1000);
+    expect(bridge.commandNames()).not.toContain("try_authorize");
+    type("Anna", "secret-1");
+    fireEvent.keyDown(fieldOf(), { key: "Enter" });
+    await advance(1000);
+    await settle(bridge);
+    expect(bridge.calls.find((call) => call.command === "try_authorize")?.args).toEqual({ username: "Anna", password: "secret-1" });
+    expect(screenName()).toBe("launcher");
+  });
+
+  it("a damaged list of remembered accounts fails the sign-in with its text and is not written over", async () => {
+    const damaged = [savedOf("Bob"), { uuid: "uuid-x", login: 7 }];
+    const { bridge, screenName } = open({ commands: { try_authorize: answer(ann) }, stores: { persistent: { accounts: damaged, keep_password: true } } });
+    await settle(bridge);
+    await signInAs("Anna", "secret-1");
+    await settle(bridge);
+    expect(screen.getByRole("alert")).toHaveTextContent(damagedListText("accounts"));
+    expect(bridge.persistent.get("accounts")).toEqual(damaged);
+    expect(bridge.writes("persistent")).not.toContain("accounts");
+    expect(screenName()).toBe("login");
+  });
+
+  it.each([
     ["a wrong password", { try_authorize: fail(WRONG) }, WRONG],
     ["a failed store write", { try_authorize: answer(ann), set_storage_value: fail("store unavailable") }, "store unavailable"],
   ])("%s shows its text, empties the password and closes the overlay", async (_case, commands, text) => {
@@ -258,5 +290,10 @@ describe("on entry", () => {
     expect(loginField().value).toBe(login);
     expect(passwordField().value).toBe(password);
     expect(overlayOpen()).toBe(false);
+    // A damaged list is shown as such, and nothing is written over it.
+    if (Array.isArray(persistent.accounts) && persistent.accounts.some((entry) => typeof entry.uuid !== "string")) {
+      expect(screen.getByRole("alert")).toHaveTextContent(damagedListText("accounts"));
+      expect(bridge.persistent.get("accounts")).toEqual(persistent.accounts);
+    }
   });
 });

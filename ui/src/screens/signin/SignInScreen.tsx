@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useRef, useState } from "react";
+import { useCallback, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useLocation } from "react-router";
 import { readLoginNavState } from "../../app/paths";
 import { useRouteMoves } from "../../app/useRouteMoves";
@@ -66,6 +66,13 @@ export function SignInScreen() {
     start((signal) => signIn(authDeps, guardView(view, signal), signal, login, password, keepPassword));
   };
 
+  // Enter in either field signs in, as a desktop program's form does.
+  const submitOnEnter = (event: KeyboardEvent<HTMLInputElement>) => {
+    if (event.key !== "Enter" || event.nativeEvent.isComposing) return;
+    event.preventDefault();
+    submit();
+  };
+
   const onKeepPassword = (checked: boolean) => {
     touched.current.keepPassword = true;
     setKeepPassword(checked);
@@ -97,6 +104,8 @@ export function SignInScreen() {
           className="sign-in__field"
           value={login}
           autoComplete="username"
+          autoFocus
+          onKeyDown={submitOnEnter}
           onChange={(event) => {
             touched.current.login = true;
             setLogin(event.target.value);
@@ -109,6 +118,7 @@ export function SignInScreen() {
           id="sign-in-password"
           className="sign-in__field"
           value={password}
+          onKeyDown={submitOnEnter}
           onChange={(text) => {
             touched.current.password = true;
             setPassword(text);

@@ -1,5 +1,5 @@
 // Sign-in, session resume and what the sign-in screen does on entry.
-import { getOutputs, tryAuthorize, tryRefresh, type PlayerProfile } from "../../native";
+import { getOutputs, tryAuthorize, tryRefresh, type PlayerProfile, type SavedAccount } from "../../native";
 import { failureText, wait as realWait, whileBusy, type Wait } from "../../flows/screenFlow";
 import { stores as realStores, type Stores } from "../../stores/storedValues";
 
@@ -136,9 +136,15 @@ export async function enterSignIn(deps: AuthDeps, view: SignInEntryView, signal:
     const lastPass = await deps.stores.read("last_pass");
     view.setChecks(keepPassword, autoLogin);
 
-    const accounts = await deps.stores.read("accounts");
     const current = await deps.stores.read("current_account");
-    const account = current === "" ? undefined : accounts.find((entry) => entry.uuid === current);
+    let account: SavedAccount | undefined;
+    try {
+      const accounts = await deps.stores.read("accounts");
+      account = current === "" ? undefined : accounts.find((entry) => entry.uuid === current);
+    } catch (reason) {
+      // A damaged list is shown, not resumed from; the form still gets the kept password.
+      view.showError(failureText(reason));
+    }
     if (account) {
       view.setLogin(account.login);
       if (bootstrap && autoLogin) refresh = account.refresh;

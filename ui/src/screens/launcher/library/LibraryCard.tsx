@@ -1,3 +1,4 @@
+import type { KeyboardEvent } from "react";
 import type { Output } from "../../../native";
 import { Button } from "../../../widgets/Button";
 
@@ -7,12 +8,31 @@ type Props = {
   onChoose: () => void;
 };
 
-/** One build: title, server state and the button that makes it the selected build. */
+/**
+ * One build: title, server state and the button that makes it the selected
+ * build. The card itself takes the keyboard (the arrow keys move between
+ * cards, Enter chooses), so a card whose button is disabled can be reached
+ * and read too.
+ */
 export function LibraryCard({ output, selected, onChoose }: Props) {
   const online = output.server_status;
   const state = !online ? "offline" : selected ? "selected" : "available";
+  const choosable = online && !selected;
+  const onKeyDown = (event: KeyboardEvent<HTMLLIElement>) => {
+    if (event.key !== "Enter" || event.target !== event.currentTarget) return;
+    event.preventDefault();
+    if (choosable) onChoose();
+  };
   return (
-    <li className="library-card" data-build={output.id} data-state={state}>
+    <li
+      className="library-card"
+      data-build={output.id}
+      data-state={state}
+      data-library-card=""
+      tabIndex={0}
+      aria-label={output.title}
+      onKeyDown={onKeyDown}
+    >
       <div className="library-card__top">
         <h2 className="library-card__title">{output.title}</h2>
         <p className="library-card__status">
@@ -23,7 +43,8 @@ export function LibraryCard({ output, selected, onChoose }: Props) {
       <Button
         variant="primary"
         className={selected && online ? "library-card__play library-card__play--selected" : "library-card__play"}
-        disabled={!online || selected}
+        disabled={!choosable}
+        tabIndex={-1}
         onClick={onChoose}
       >
         {online ? "Играть" : "Недоступно"}

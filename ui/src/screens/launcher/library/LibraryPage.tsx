@@ -1,4 +1,4 @@
-import { Fragment, useMemo, useState } from "react";
+import { Fragment, useMemo, useState, type KeyboardEvent } from "react";
 import type { Output } from "../../../native";
 import { guardView } from "../../../flows/screenFlow";
 import { useScreenFlow } from "../../../flows/useScreenFlow";
@@ -33,9 +33,21 @@ export function LibraryPage({ onChosen }: Props) {
 
   const start = useScreenFlow("Library page", (signal) => enterLibrary(stores, guardView(view, signal)));
 
+  // Up and down move between the cards, Home and End to the first and the last.
+  const onListKeyDown = (event: KeyboardEvent<HTMLUListElement>) => {
+    const cards = [...event.currentTarget.querySelectorAll<HTMLElement>("[data-library-card]")];
+    const at = cards.indexOf(event.target as HTMLElement);
+    if (at < 0) return;
+    const next: Record<string, number> = { ArrowDown: at + 1, ArrowUp: at - 1, Home: 0, End: cards.length - 1 };
+    const target = next[event.key];
+    if (target === undefined) return;
+    event.preventDefault();
+    cards[Math.min(Math.max(target, 0), cards.length - 1)]?.focus();
+  };
+
   return (
     <div className="library-page" data-page="lib">
-      <ul className="library-page__list">
+      <ul className="library-page__list" aria-label="Библиотека" onKeyDown={onListKeyDown}>
         {builds.map((output, index) => (
           <Fragment key={output.id}>
             {index > 0 && <li role="separator" className="library-page__rule" />}

@@ -5,7 +5,10 @@ import { PlayState, type ClientServer, type FileMeta, type InstalledClient, type
 import { answer, fail, installFakeBridge, type FakeBridge, type FakeCommand, type FakeStoreContents } from "../../../test/fakeBridge";
 import { outputOf, profileOf, settingsOf } from "../../../test/records";
 import { advance, held } from "../../../test/renderRoute";
-import { MainPage } from "./MainPage";
+import { createLauncherRuntime, LauncherRuntimeProvider, type LauncherRuntime } from "../../../app/launcherRuntime";
+import { MainPage, NO_BUILD_NO_LIBRARY_TEXT, NO_SERVERS_NOTE } from "./MainPage";
+import { NOT_UPDATED_TEXT } from "./playFlow";
+import { damagedListText } from "../../../stores/storedValues";
 
 const ID = "main-1";
 const GiB = 1024 ** 3;
@@ -50,10 +53,15 @@ function storesFor({ stores, output = build, debug = false }: Options): FakeStor
   };
 }
 
+// One launcher run per test: a page shown again meets the flows of the one before.
+let runtime: LauncherRuntime;
+
 function show() {
   const opened = render(
     <StrictMode>
-      <MainPage onOpenSettings={() => undefined} />
+      <LauncherRuntimeProvider runtime={runtime}>
+        <MainPage onOpenSettings={() => undefined} />
+      </LauncherRuntimeProvider>
     </StrictMode>,
   );
   return opened;
@@ -89,6 +97,7 @@ const called = (bridge: FakeBridge, command: string) => bridge.calls.filter((cal
 
 beforeEach(() => {
   vi.useFakeTimers();
+  runtime = createLauncherRuntime();
 });
 
 afterEach(() => {
@@ -226,11 +235,14 @@ describe("MainPage play button", () => {
     expect(playButton()).toBeDisabled();
     expect(storedState(bridge)).toBe(PlayState.LAUNCHED);
     const lines = () => [...document.querySelectorAll("[data-console-line]")].map((line) => line.textContent);
+    // The console draws what arrived at the next frame.
+    await advance(20);
     expect(lines()).toEqual(["Selected server: gamma.example:25567", "Selected user: Anna"]);
     act(() => {
       bridge.emit(`debug_${ID}`, "[main] Loading world");
       bridge.emit(`debug_${ID}`, "");
     });
+    await advance(20);
     expect(lines()).toEqual(["Selected server: gamma.example:25567", "Selected user: Anna", "[main] Loading world", ""]);
 
     const gameConsole = within(marker("data-game-console"));
@@ -372,5 +384,121 @@ describe("InstallDialog", () => {
     const entry = (bridge.persistent.get("installed_clients") as InstalledClient[])[0];
     expect(entry).toMatchObject({ id: ID, dir: "/mnt/big/main-1", settings: { game_dir: "/mnt/big/main-1" } });
     expect(called(bridge, "move_from_to")).toEqual([]);
+  });
+});
+
+describe("MainPage failure paths", () => {
+  const notice = () => document.querySelector("[data-play-notice]");
+
+  it("a download that fails ends in PLAY with the banner; the next press takes it away", async () => {
+    let updates = 0;
+    const { bridge } = await open({
+      commands: { check_client_updates: answer(oneFile), client_update: () => (updates++ === 0 ? false : new Promise(() => undefined)) },
+    });
+    await press(bridge);
+    expect(playButton()).toHaveAttribute("data-state", "PLAY");
+    expect(playButton()).toBeEnabled();
+    expect(storedState(bridge)).toBe(PlayState.PLAY);
+    expect(notice()).toHaveTextContent(NOT_UPDATED_TEXT);
+    await press(bridge).catch(() => undefined);
+    expect(notice()).toBeNull();
+    expect(playButton()).toHaveAttribute("data-state", "UPDATE");
+  });
+
+  it("a build without servers can be installed, and says why it cannot start", async () => {
+    const serverless = { ...build, client_servers: [] };
+    const { bridge } = await open({ output: serverless, commands: { check_client_updates: answer(allFiles) } });
+    expect(panel()).toHaveTextContent("Нет серверов");
+    expect(marker("data-play-note")).toHaveTextContent(NO_SERVERS_NOTE);
+    expect(playButton()).toHaveAttribute("data-state", "INSTALL");
+    expect(playButton()).toBeEnabled();
+    await press(bridge);
+    expect(document.querySelector("[data-install-dialog]")).not.toBeNull();
+  });
+
+  it("the button pauses a download even while no server is selected", async () => {
+    const download = held();
+    const inactive = { ...build, client_servers: servers.map((entry) => ({ ...entry, active: false })) };
+    const { bridge } = await open({
+      output: inactive,
+      commands: { check_client_updates: answer(allFiles), client_update: download.command, pause_download: answer(null) },
+    });
+    expect(panel()).toHaveAttribute("data-selected-server", "");
+    await press(bridge);
+    fireEvent.click(within(document.querySelector("[data-install-dialog]") as HTMLElement).getByRole("button", { name: "Установить" }));
+    await settle(bridge);
+    expect(playButton()).toHaveAttribute("data-state", "UPDATE");
+    expect(playButton()).toBeEnabled();
+    await press(bridge);
+    expect(called(bridge, "pause_download")).toHaveLength(1);
+    await download.release(false);
+    await settle(bridge);
+    expect(playButton()).toHaveAttribute("data-state", "PLAY");
+    expect(notice()).toBeNull();
+  });
+
+  it("waits for the game servers' answer before launching after a download", async () => {
+    const pinged = held();
+    // The quick check, the press's check and the install's check find nothing; then all is there.
+    const lists = [allFiles, allFiles, allFiles];
+    const { bridge } = await open({
+      output: build,
+      commands: {
+        ping: pinged.command,
+        check_client_updates: () => lists.shift() ?? [],
+        client_update: answer(true),
+        start_game: answer(true),
+      },
+    });
+    expect(playButton()).toHaveAttribute("data-state", "INSTALL");
+    await press(bridge);
+    fireEvent.click(within(document.querySelector("[data-install-dialog]") as HTMLElement).getByRole("button", { name: "Установить" }));
+    await settle(bridge);
+    expect(called(bridge, "client_update")).toHaveLength(1);
+    expect(called(bridge, "start_game")).toEqual([]);
+    await pinged.release([status(10, 50), status(3, 80), status(3, 20)]);
+    await settle(bridge);
+    expect(called(bridge, "start_game").map((call) => call.args?.selectedServerAndPort)).toEqual(["gamma.example:25567"]);
+  });
+
+  it("a player without the library and without a build is sent to the website", async () => {
+    const { bridge } = await open({
+      stores: { persistent: { selected_client: "" }, session: { session_account: { ...anna, lib_access: false } } },
+      commands: { open_website: answer(null) },
+    });
+    expect(marker("data-empty")).toHaveTextContent(NO_BUILD_NO_LIBRARY_TEXT);
+    fireEvent.click(screen.getByRole("button", { name: "Открыть сайт" }));
+    await settle(bridge);
+    expect(called(bridge, "open_website")).toHaveLength(1);
+  });
+
+  it("a damaged list of installed builds is shown as such and not written over", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const damaged = [{ id: ID, build: 1, dir: "/games/main-1", settings: { ram: "lots" } }];
+    const { bridge } = await open({ stores: { persistent: { installed_clients: damaged } } });
+    expect(marker("data-empty")).toHaveTextContent(damagedListText("installed_clients"));
+    expect(bridge.writes("persistent")).toEqual([]);
+    expect(bridge.persistent.get("installed_clients")).toEqual(damaged);
+  });
+});
+
+describe("MainPage keyboard", () => {
+  it("the server list opens with an arrow key, moves with the arrows and chooses with Enter; Escape closes it", async () => {
+    await open();
+    const face = marker("data-server-picker");
+    fireEvent.keyDown(face, { key: "ArrowDown" });
+    const list = screen.getByRole("listbox");
+    expect(list).toHaveFocus();
+    expect(list).toHaveAttribute("aria-activedescendant", "server-picker-item-2");
+    fireEvent.keyDown(list, { key: "Home" });
+    fireEvent.keyDown(list, { key: "ArrowDown" });
+    fireEvent.keyDown(list, { key: "Enter" });
+    expect(panel()).toHaveAttribute("data-selected-server", "beta.example:25566");
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(face).toHaveFocus();
+    fireEvent.keyDown(face, { key: "ArrowUp" });
+    fireEvent.keyDown(screen.getByRole("listbox"), { key: "Escape" });
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(panel()).toHaveAttribute("data-selected-server", "beta.example:25566");
   });
 });

@@ -1,20 +1,23 @@
 import { useMemo, useRef, useState } from "react";
-import { PlayState, writeClipboard, type Output, type Settings } from "../../../native";
+import { openWebsite, PlayState, writeClipboard, type Output, type Settings } from "../../../native";
+import { useLauncherRuntime } from "../../../app/launcherRuntime";
 import { guardView } from "../../../flows/screenFlow";
 import { useScreenFlow } from "../../../flows/useScreenFlow";
 import { reportFailure } from "../../../lib/reportFailure";
+import { deferred, useShared } from "../../../lib/useShared";
 import { saveClientSettings } from "../../../stores/clientSettings";
 import { BusyOverlay } from "../../../widgets/BusyOverlay";
 import { Button } from "../../../widgets/Button";
+import { ErrorBanner } from "../../../widgets/ErrorBanner";
 import { GearIcon } from "../../../widgets/icons";
 import { buildEvents, type BuildEvents } from "../progress/buildEvents";
+import { createConsoleLines } from "../progress/consoleLines";
 import { GameConsole } from "../progress/GameConsole";
 import { ProgressColumn } from "../progress/ProgressColumn";
 import { idleProgress, progressTexts, type ProgressTexts } from "../progress/progressTexts";
 import { InstallDialog } from "./InstallDialog";
-import { chooseInstallFolder, enterMain, mainDeps, pausePlay, type MainEntryView } from "./mainFlows";
+import { chooseInstallFolder, enterMain, mainDeps, pausePlay, type MainEntryView, type NoBuild } from "./mainFlows";
 import { playDeps, runPlayFlow, setPlayState, type PlayView } from "./playFlow";
-import { playPages } from "./playPages";
 import { PlayButton } from "./PlayButton";
 import { ServerPanel } from "./ServerPanel";
 import { serverKey, type ServerEntry } from "./servers";
@@ -27,131 +30,146 @@ type Props = {
 
 /** Shown instead of the build when none is selected or the selected one cannot be shown. */
 export const NO_BUILD_TEXT = "Сборка не выбрана или недоступна. Выберите сборку в библиотеке.";
+/** The same for a player without the library: the website is where they can go. */
+export const NO_BUILD_NO_LIBRARY_TEXT =
+  "Для вашей учетной записи нет доступной сборки. Узнать, как получить доступ к игре, можно на сайте.";
+/** Beside the play button of a build that lists no game server. */
+export const NO_SERVERS_NOTE = "У сборки нет серверов: её можно установить и обновить, но не запустить.";
+
+function NoBuildText({ why }: { why: NoBuild }) {
+  return (
+    <div className="main-page__empty" data-empty="">
+      {why.failure !== null && <ErrorBanner message={why.failure} />}
+      <p>{why.libAccess ? NO_BUILD_TEXT : NO_BUILD_NO_LIBRARY_TEXT}</p>
+      {!why.libAccess && (
+        <Button variant="secondary" className="main-page__website" onClick={() => void openWebsite().catch(reportFailure("Opening the website"))}>
+          Открыть сайт
+        </Button>
+      )}
+    </div>
+  );
+}
 
 /** Page "main": the selected build, its servers, the play button, the download's progress and the game console. */
 export function MainPage({ onOpenSettings }: Props) {
+  const { plays, settingsSaves } = useLauncherRuntime();
   const [build, setBuild] = useState<Output | null>(null);
-  const [noBuild, setNoBuild] = useState(false);
+  const [noBuild, setNoBuild] = useState<NoBuild | null>(null);
   // The page's settings record for the build; the play flow reads it when it needs it.
-  const settings = useRef<Settings | null>(null);
-  const [autoUpdate, setAutoUpdate] = useState(false);
+  const settings = useShared<Settings | null>(null);
   const [requiredSize, setRequiredSize] = useState(0);
   const [freeSpace, setFreeSpace] = useState(0);
   const [installPath, setInstallPath] = useState("");
   const [entries, setEntries] = useState<ServerEntry[]>([]);
-  const [selected, setSelected] = useState<ServerEntry | undefined>(undefined);
-  const selectedNow = useRef<ServerEntry | undefined>(undefined);
+  const selected = useShared<ServerEntry | undefined>(undefined);
+  // Resolves once the game servers have answered: a launch waits for the default server.
+  const [serversKnown] = useState(deferred);
   const [playState, setPlayStateShown] = useState<PlayState | null>(null);
   const [held, setHeld] = useState(false);
   const [checking, setChecking] = useState(false);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [consoleOpen, setConsoleOpen] = useState(false);
-  const consoleShown = useRef(false);
-  // Lines are collected even while the console is closed; it renders them when open.
-  const lines = useRef<string[]>([]);
-  const [, setLinesShown] = useState(0);
+  // Collected even while the console is closed; the console follows them when open.
+  const [lines] = useState(() => createConsoleLines());
+  const [notice, setNotice] = useState<string | null>(null);
   const [progress, setProgress] = useState<ProgressTexts>(idleProgress);
   const events = useRef<BuildEvents | null>(null);
-  // Saves run one after another, so an older record never lands after a newer one.
-  const saves = useRef<Promise<void>>(Promise.resolve());
 
-  const pageView = useMemo<PlayView>(() => {
-    const redrawConsole = () => {
-      if (consoleShown.current) setLinesShown((count) => count + 1);
-    };
-    return {
+  const pageView = useMemo<PlayView>(
+    () => ({
       showPlayState: setPlayStateShown,
       holdButton: setHeld,
       setBusy: setChecking,
       openInstallDialog: () => setDialogOpen(true),
       openConsole: () => {
-        lines.current = [];
-        consoleShown.current = true;
+        lines.clear();
         setConsoleOpen(true);
-        redrawConsole();
       },
-      addConsoleLine: (line) => {
-        lines.current.push(line);
-        redrawConsole();
-      },
+      addConsoleLine: (line) => lines.add(line),
       watchProgress: () => events.current?.followProgress(),
-      settings: () => {
-        if (!settings.current) throw new Error("no build is shown");
-        return settings.current;
+      showNotice: setNotice,
+      settings: async () => {
+        const record = settings.get();
+        if (!record) throw new Error("no build is shown");
+        return record;
       },
-      selectedServer: () => (selectedNow.current ? serverKey(selectedNow.current.clientInfo) : null),
-    };
-  }, []);
-
-  const select = (entry: ServerEntry | undefined) => {
-    selectedNow.current = entry;
-    setSelected(entry);
-  };
+      selectedServer: async () => {
+        await serversKnown.promise;
+        const entry = selected.get();
+        return entry ? serverKey(entry.clientInfo) : null;
+      },
+    }),
+    [lines, settings, selected, serversKnown],
+  );
 
   const start = useScreenFlow("Main page", (signal) => {
-    const view = guardView<MainEntryView>(
-      {
-        showNoBuild: () => setNoBuild(true),
-        showBuild: (output, record) => {
-          settings.current = record;
-          setBuild(output);
+    const view: MainEntryView = {
+      ...guardView(
+        {
+          showNoBuild: setNoBuild,
+          showBuild: (output: Output, record: Settings) => {
+            settings.set(record);
+            setBuild(output);
+          },
+          showRequiredSize: setRequiredSize,
+          showFreeSpace: setFreeSpace,
+          showInstallPath: setInstallPath,
+          showPlayState: setPlayStateShown,
+          follow: (buildId: string) => {
+            const followed = buildEvents(buildId, (payload) => setProgress(progressTexts(payload)), pageView.addConsoleLine);
+            events.current = followed;
+            followed.followOutput();
+            followed.followProgress();
+            const detach = plays.attach(buildId, pageView);
+            signal.addEventListener(
+              "abort",
+              () => {
+                followed.release();
+                detach();
+              },
+              { once: true },
+            );
+          },
         },
-        showAutoUpdate: setAutoUpdate,
-        showRequiredSize: setRequiredSize,
-        showFreeSpace: setFreeSpace,
-        showInstallPath: setInstallPath,
-        showPlayState: setPlayStateShown,
-        showServers: (list, chosen) => {
-          setEntries(list);
-          select(chosen);
-        },
-        follow: (buildId) => {
-          const followed = buildEvents(buildId, (payload) => setProgress(progressTexts(payload)), pageView.addConsoleLine);
-          events.current = followed;
-          followed.followOutput();
-          followed.followProgress();
-          const detach = playPages.attach(buildId, pageView);
-          signal.addEventListener(
-            "abort",
-            () => {
-              followed.release();
-              detach();
-            },
-            { once: true },
-          );
-        },
+        signal,
+      ),
+      // Kept after the page is left: a flow started here may still launch on the default server.
+      showServers: (list, chosen) => {
+        setEntries(list);
+        selected.set(chosen);
       },
-      signal,
-    );
+      serversSettled: serversKnown.resolve,
+    };
     return enterMain(mainDeps, view);
   });
 
   const play = (buildId: string, force: boolean) => {
-    const view = playPages.viewFor(buildId, pageView);
+    const view = plays.viewFor(buildId, pageView);
     // Held at once: until the flow starts, a second press must not pause what has not begun.
     view.holdButton(true);
-    playPages.run(buildId, async () => {
+    plays.run(buildId, async (run) => {
       if (!force) await setPlayState(playDeps, view, buildId, PlayState.UPDATE);
-      await runPlayFlow(playDeps, view, buildId, force);
+      await runPlayFlow(playDeps, view, buildId, force, run);
     });
   };
 
+  const record = settings.get();
   const press = () => {
-    if (!build || !settings.current) return;
+    if (!build || !record) return;
     if (playState === PlayState.UPDATE) {
-      void pausePlay(mainDeps, playPages.viewFor(build.id, pageView), build.id).catch(reportFailure("Pausing the download"));
+      plays.markPaused(build.id);
+      void pausePlay(mainDeps, plays.viewFor(build.id, pageView), build.id).catch(reportFailure("Pausing the download"));
     } else if (playState === PlayState.PLAY || playState === PlayState.INSTALL) {
       play(build.id, false);
     }
   };
 
   const changeAutoUpdate = (buildId: string, on: boolean) => {
-    const current = settings.current;
+    const current = settings.get();
     if (!current) return;
     const next = { ...current, network: { ...current.network, auto_update: on } };
-    settings.current = next;
-    setAutoUpdate(on);
-    saves.current = saves.current.then(() => saveClientSettings(mainDeps, buildId, next)).catch(reportFailure("Storing the build's settings"));
+    settings.set(next);
+    settingsSaves.run(() => saveClientSettings(mainDeps, buildId, next)).catch(reportFailure("Storing the build's settings"));
   };
 
   const pickFolder = (buildId: string) =>
@@ -160,37 +178,32 @@ export function MainPage({ onOpenSettings }: Props) {
         mainDeps,
         guardView(
           {
-            showSettings: (record: Settings) => {
-              settings.current = record;
-            },
+            showSettings: (next: Settings) => settings.set(next),
             showFreeSpace: setFreeSpace,
             showInstallPath: setInstallPath,
           },
           signal,
         ),
         buildId,
+        settingsSaves,
       ),
     );
 
-  const copyLines = () => void writeClipboard(lines.current.join("\n")).catch(reportFailure("Copying the game's lines"));
-  const closeConsole = () => {
-    consoleShown.current = false;
-    setConsoleOpen(false);
-  };
+  const copyLines = () => void writeClipboard(lines.all().join("\n")).catch(reportFailure("Copying the game's lines"));
+  const chosen = selected.get();
+  const noServers = build !== null && build.client_servers.length === 0;
+  // Installing, updating and pausing need no game server; starting the game waits for one.
+  const waitingForServer = !chosen && !noServers && playState === PlayState.PLAY;
 
   return (
     <div className="main-page" data-page="main" data-build={build?.id ?? ""}>
-      {noBuild && (
-        <p className="main-page__empty" data-empty="">
-          {NO_BUILD_TEXT}
-        </p>
-      )}
+      {noBuild && <NoBuildText why={noBuild} />}
       {build && (
         <>
           <div className="main-page__banner">
             <div className="main-page__top">
               <h1 className="main-page__title">{build.title}</h1>
-              <ServerPanel entries={entries} selected={selected} onSelect={select} />
+              <ServerPanel entries={entries} selected={chosen} noServers={noServers} onSelect={selected.set} />
             </div>
             <div className="main-page__bottom">
               <p className="main-page__description">{build.description}</p>
@@ -200,8 +213,20 @@ export function MainPage({ onOpenSettings }: Props) {
               </Button>
             </div>
           </div>
+          {notice !== null && (
+            <div className="main-page__notice" data-play-notice="">
+              <ErrorBanner message={notice} />
+            </div>
+          )}
           <div className="main-page__actions">
-            <PlayButton state={playState} disabled={held || !selected} onPress={press} />
+            <div className="main-page__play">
+              <PlayButton state={playState} disabled={held || waitingForServer} onPress={press} />
+              {noServers && (
+                <p className="main-page__note" data-play-note="">
+                  {NO_SERVERS_NOTE}
+                </p>
+              )}
+            </div>
             <ProgressColumn texts={progress} />
           </div>
           <InstallDialog
@@ -209,12 +234,12 @@ export function MainPage({ onOpenSettings }: Props) {
             installPath={installPath}
             requiredSize={requiredSize}
             freeSpace={freeSpace}
-            autoUpdate={autoUpdate}
+            autoUpdate={record?.network.auto_update ?? false}
             onPickFolder={() => pickFolder(build.id)}
             onAutoUpdate={(on) => changeAutoUpdate(build.id, on)}
             onCancel={() => {
               setDialogOpen(false);
-              void setPlayState(playDeps, playPages.viewFor(build.id, pageView), build.id, PlayState.INSTALL);
+              void setPlayState(playDeps, plays.viewFor(build.id, pageView), build.id, PlayState.INSTALL);
             }}
             onInstall={() => {
               setDialogOpen(false);
@@ -224,7 +249,7 @@ export function MainPage({ onOpenSettings }: Props) {
           />
         </>
       )}
-      <GameConsole open={consoleOpen} lines={lines.current} onCopy={copyLines} onClose={closeConsole} />
+      <GameConsole open={consoleOpen} lines={lines} onCopy={copyLines} onClose={() => setConsoleOpen(false)} />
       <BusyOverlay open={(!build && !noBuild) || checking} />
     </div>
   );

@@ -15,6 +15,8 @@ import {
 import { joinPath } from "../../../lib/pathJoin";
 import { reportFailure } from "../../../lib/reportFailure";
 import { loadClientSettings, saveClientSettings, type ClientSettingsDeps } from "../../../stores/clientSettings";
+import type { SaveQueue } from "../../../stores/saveQueue";
+import { failureText } from "../../../lib/failureText";
 import { stores as realStores } from "../../../stores/storedValues";
 import { setPlayState, type PlayView } from "./playFlow";
 import { activeServers, defaultServer, serverEntries, type ServerEntry } from "./servers";
@@ -40,11 +42,20 @@ export type ServersView = {
   showServers(entries: ServerEntry[], selected: ServerEntry | undefined): void;
 };
 
+/** Why the page has no build to show, so it can say where the player can go. */
+export type NoBuild = {
+  /** Whether the player may open the library. */
+  libAccess: boolean;
+  /** The text of a failed read (a damaged stored list), when that was the cause. */
+  failure: string | null;
+};
+
 export type MainEntryView = ServersView & {
   /** No build selected, none offered under that id, or no settings for it. */
-  showNoBuild(): void;
+  showNoBuild(why: NoBuild): void;
   showBuild(output: Output, settings: Settings): void;
-  showAutoUpdate(on: boolean): void;
+  /** The game servers have been asked (or there are none): the selection is final for now. */
+  serversSettled(): void;
   /** Sum of the build's file sizes, in bytes. */
   showRequiredSize(bytes: number): void;
   showFreeSpace(bytes: number): void;
@@ -69,17 +80,19 @@ async function freeSpace(deps: MainDeps, path: string): Promise<number> {
 /** Entry: the selected build with its settings, servers, free space and state. */
 export async function enterMain(deps: MainDeps, view: MainEntryView): Promise<void> {
   let shown = false;
+  let failure: string | null = null;
   try {
     const selected = await deps.stores.read("selected_client");
     const outputs = await deps.stores.readSession("outputs");
     if (selected === "") return;
     const settings = await loadClientSettings(deps, selected);
     const output = outputs.find((entry) => entry.id === selected);
-    if (settings) view.showAutoUpdate(settings.network.auto_update);
     view.showRequiredSize(totalSize(output));
     if (!settings || !output) return;
 
-    void refreshServers(deps, view, output).catch(reportFailure("Asking the game servers"));
+    void refreshServers(deps, view, output)
+      .catch(reportFailure("Asking the game servers"))
+      .finally(() => view.serversSettled());
     view.showFreeSpace(await freeSpace(deps, settings.game_dir));
     view.showInstallPath(settings.game_dir);
     view.showBuild(output, settings);
@@ -87,9 +100,21 @@ export async function enterMain(deps: MainDeps, view: MainEntryView): Promise<vo
 
     view.showPlayState(await entryState(deps, output, settings));
     view.follow(output.id);
+  } catch (reason) {
+    failure = failureText(reason);
+    throw reason;
   } finally {
     // Without a build the page says so instead of keeping the window behind the busy layer.
-    if (!shown) view.showNoBuild();
+    if (!shown) view.showNoBuild({ libAccess: await libraryAccess(deps), failure });
+  }
+}
+
+/** Whether the signed-in player may open the library; no when that cannot be told. */
+async function libraryAccess(deps: MainDeps): Promise<boolean> {
+  try {
+    return (await deps.stores.readSession("session_account"))?.lib_access === true;
+  } catch {
+    return false;
   }
 }
 
@@ -139,17 +164,22 @@ export type InstallFolderView = {
 
 /**
  * "Выбор папки": the build's folder becomes the picked one + the build's id,
- * stored at once; nothing is moved (nothing is installed yet).
+ * stored at once; nothing is moved (nothing is installed yet). The read and
+ * the write run in the settings queue, after the saves asked before.
  */
-export async function chooseInstallFolder(deps: MainDeps, view: InstallFolderView, buildId: string): Promise<void> {
+export async function chooseInstallFolder(deps: MainDeps, view: InstallFolderView, buildId: string, saves: SaveQueue): Promise<void> {
   const picked = await deps.shell.pickFolder();
   if (picked === null) return;
   const path = joinPath(picked, buildId);
-  const settings = await loadClientSettings(deps, buildId);
-  if (!settings) return;
-  const moved: Settings = { ...settings, game_dir: path };
-  view.showSettings(moved);
-  await saveClientSettings(deps, buildId, moved);
+  const stored = await saves.run(async () => {
+    const settings = await loadClientSettings(deps, buildId);
+    if (!settings) return false;
+    const moved: Settings = { ...settings, game_dir: path };
+    view.showSettings(moved);
+    await saveClientSettings(deps, buildId, moved);
+    return true;
+  });
+  if (!stored) return;
   view.showFreeSpace(await freeSpace(deps, path));
   view.showInstallPath(path);
 }

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { PlayState, type FileMeta, type Output, type Settings } from "../../../native";
 import { answer, fail, installFakeBridge, type FakeCommand } from "../../../test/fakeBridge";
 import { outputOf, profileOf, settingsOf } from "../../../test/records";
-import { playDeps, runPlayFlow, type PlayView } from "./playFlow";
+import { NO_SERVER_CHOSEN_TEXT, NO_SERVERS_TEXT, NOT_UPDATED_TEXT, playDeps, runPlayFlow, type PlayRun, type PlayView } from "./playFlow";
 
 const ID = "main-1";
 const file = (name: string): FileMeta => ({ download_path: `../output/${ID}/${name}`, size: 10, md5: [], name });
@@ -21,8 +21,11 @@ function recordingView(settings: Settings, server: string | null = "play.example
     openConsole: () => shown.push("console"),
     addConsoleLine: (line) => shown.push(`line ${line}`),
     watchProgress: () => shown.push("watch progress"),
-    settings: () => settings,
-    selectedServer: () => server,
+    showNotice: (text) => {
+      if (text !== null) shown.push(`notice ${text}`);
+    },
+    settings: async () => settings,
+    selectedServer: async () => server,
   };
   return { view, shown };
 }
@@ -33,13 +36,15 @@ function checks(...lists: [string, number][][]): FakeCommand {
   return () => lists[call++] ?? [];
 }
 
-function run(commands: Record<string, FakeCommand>, options: { force?: boolean; settings?: Settings; server?: string | null; outputs?: Output[] } = {}) {
+type RunOptions = { force?: boolean; settings?: Settings; server?: string | null; outputs?: Output[]; run?: PlayRun };
+
+function run(commands: Record<string, FakeCommand>, options: RunOptions = {}) {
   const bridge = installFakeBridge(
-    { get_outputs: answer(options.outputs ?? [build]), start_game: answer(true), ...commands },
+    { get_outputs: answer(options.outputs ?? [build]), start_game: answer(true), get_recommended_ram: answer(6144), ...commands },
     { session: { session_account: anna, outputs: [build] } },
   );
   const { view, shown } = recordingView(options.settings ?? settingsOf("/games/main-1"), options.server);
-  const done = runPlayFlow(playDeps, view, ID, options.force ?? false);
+  const done = runPlayFlow(playDeps, view, ID, options.force ?? false, options.run);
   const stored = () => bridge.calls.filter((call) => call.command === "set_storage_value" && call.args?.name === ID).map((call) => stateNames[call.args?.value as number]);
   const commandsCalled = () => bridge.commandNames().filter((name) => !name.endsWith("_value"));
   return { bridge, shown, done, stored, commandsCalled };
@@ -98,12 +103,48 @@ describe("runPlayFlow", () => {
     expect(commandsCalled()).toContain("client_update");
   });
 
-  it("ends when the download answers false: paused or failed, the state stays as it is", async () => {
-    const { shown, done, stored, commandsCalled } = run({ check_client_updates: checks(oneFile), client_update: answer(false) });
+  it.each([
+    ["paused by the button: the pause has shown PLAY, nothing more", true, ["UPDATE"], ["watch progress"]],
+    ["failed: PLAY and the banner, so the next press starts afresh", false, ["UPDATE", "PLAY"], ["watch progress", "release", "state PLAY", `notice ${NOT_UPDATED_TEXT}`]],
+  ])("a download that answers false, %s", async (_case, paused, states, last) => {
+    const pausedRun: PlayRun = { signal: new AbortController().signal, paused: () => paused };
+    const { shown, done, stored, commandsCalled } = run({ check_client_updates: checks(oneFile), client_update: answer(false) }, { run: pausedRun });
     await done;
-    expect(shown.at(-1)).toBe("watch progress");
-    expect(stored()).toEqual(["UPDATE"]);
+    expect(shown.slice(-last.length)).toEqual(last);
+    expect(stored()).toEqual(states);
     expect(commandsCalled()).toEqual(["get_outputs", "check_client_updates", "client_update"]);
+  });
+
+  it.each([
+    ["one file still missing", oneFile, false],
+    ["every file still missing", allFiles, false],
+    ["every file still missing after the install", allFiles, true],
+  ])("after a download that answered true with %s, stops with the banner instead of downloading again", async (_case, still, force) => {
+    const first = force ? allFiles : oneFile;
+    const { shown, done, stored, commandsCalled } = run({ check_client_updates: checks(first, still, still, still), client_update: answer(true) }, { force });
+    await done;
+    expect(commandsCalled()).toEqual(["get_outputs", "check_client_updates", "client_update", "get_outputs", "check_client_updates"]);
+    expect(stored()).toEqual(["UPDATE", "PLAY"]);
+    expect(shown.slice(-3)).toEqual(["release", "state PLAY", `notice ${NOT_UPDATED_TEXT}`]);
+  });
+
+  it("starts the game with the recommended memory when the build's memory is 0, and stores nothing of it", async () => {
+    const none = { ...settingsOf("/games/main-1"), ram: 0 };
+    const { done, bridge } = run({ check_client_updates: checks([]) }, { settings: none });
+    await done;
+    expect(bridge.calls.find((call) => call.command === "start_game")?.args?.settings).toEqual({ ...none, ram: 6144 });
+    expect(bridge.writes("persistent")).toEqual([]);
+  });
+
+  it.each([
+    ["a build without servers says it cannot start", [], NO_SERVERS_TEXT],
+    ["a build whose servers are all unchosen asks for a choice", [{ name: "A", addr: "a.example", port: 1, active: false }], NO_SERVER_CHOSEN_TEXT],
+  ])("with nothing to fetch and no server, %s", async (_case, servers, text) => {
+    const offered = { ...build, client_servers: servers };
+    const { shown, done, commandsCalled } = run({ check_client_updates: checks([]) }, { server: null, outputs: [offered] });
+    await done;
+    expect(commandsCalled()).not.toContain("start_game");
+    expect(shown.slice(-2)).toEqual(["state PLAY", `notice ${text}`]);
   });
 
   it.each([
@@ -139,5 +180,49 @@ describe("runPlayFlow", () => {
     expect(shown.filter((step) => step === "busy").length).toBe(shown.filter((step) => step === "idle").length);
     expect(shown.slice(-2)).toEqual(["release", "state PLAY"]);
     expect(stored().at(-1)).toBe("PLAY");
+  });
+});
+
+describe("a stopped run (sign-out, account switch, closing the window)", () => {
+  // Where the run is when it is stopped: the command it awaits, and which call of it.
+  const phases: [string, string, number][] = [
+    ["the catalogue", "get_outputs", 1],
+    ["the check", "check_client_updates", 1],
+    ["the download, which still answers true", "client_update", 1],
+    ["the catalogue after the download", "get_outputs", 2],
+    ["the check after the download", "check_client_updates", 2],
+  ];
+
+  it.each(phases)("stopped during %s makes no further call: no state, no download with the old token, no game", async (_phase, where, nth) => {
+    const answers: Record<string, FakeCommand> = {
+      get_outputs: answer([build]),
+      check_client_updates: checks(oneFile, []),
+      client_update: answer(true),
+    };
+    let reached: () => void = () => undefined;
+    const atPhase = new Promise<void>((resolve) => (reached = resolve));
+    let release: () => void = () => undefined;
+    const released = new Promise<void>((resolve) => (release = resolve));
+    let made = 0;
+    const holding: FakeCommand = async (args) => {
+      made += 1;
+      if (made === nth) {
+        reached();
+        await released;
+      }
+      return (answers[where] as FakeCommand)(args);
+    };
+    const controller = new AbortController();
+    const { done, bridge, shown } = run({ ...answers, [where]: holding }, { run: { signal: controller.signal, paused: () => false } });
+
+    await atPhase;
+    const callsBefore = bridge.calls.length;
+    const shownBefore = shown.length;
+    controller.abort();
+    release();
+    await done;
+    expect(bridge.calls.slice(callsBefore)).toEqual([]);
+    expect(shown.slice(shownBefore).filter((step) => step.startsWith("state") || step.startsWith("line"))).toEqual([]);
+    expect(shown.at(-1)).toBe("release");
   });
 });

@@ -1,10 +1,14 @@
 // The play button's flow: fetch the catalogue again, check the build's
 // files, then install, download or start the game. It is not tied to the
 // page: it goes on after the page is left and stores every state it sets.
+// It ends in a state the player can act on whatever the native side or the
+// server answers: at most one download per press, a banner when the build
+// could not be brought up to date, and nothing more once its run is stopped.
 import {
   checkClientUpdates,
   clientUpdate,
   getOutputs,
+  getRecommendedRam,
   PlayState,
   startGame,
   type FileRequest,
@@ -23,13 +27,21 @@ export type PlayDeps = {
     checkClientUpdates: typeof checkClientUpdates;
     clientUpdate: typeof clientUpdate;
     startGame: typeof startGame;
+    getRecommendedRam: typeof getRecommendedRam;
   };
 };
 
 export const playDeps: PlayDeps = {
   stores: realStores,
-  commands: { getOutputs, checkClientUpdates, clientUpdate, startGame },
+  commands: { getOutputs, checkClientUpdates, clientUpdate, startGame, getRecommendedRam },
 };
+
+/** Shown when a download ended without the build being whole: failed, or the server's files and catalogue disagree. */
+export const NOT_UPDATED_TEXT = "Не удалось обновить сборку. Попробуйте ещё раз позже.";
+/** Shown when the build is whole but has no game server at all. */
+export const NO_SERVERS_TEXT = "У сборки нет серверов: игру нельзя запустить.";
+/** Shown when the build is whole but no server is chosen (none answered and none was picked). */
+export const NO_SERVER_CHOSEN_TEXT = "Выберите сервер в списке, чтобы начать игру.";
 
 /** What the flow shows on the page and asks of it. */
 export type PlayView = {
@@ -44,11 +56,26 @@ export type PlayView = {
   addConsoleLine(line: string): void;
   /** Makes sure the page follows the build's "progress_" events. */
   watchProgress(): void;
-  /** The page's settings record for the build. */
-  settings(): Settings;
-  /** The selected server as addr + ":" + port, or null when none is selected. */
-  selectedServer(): string | null;
+  /** A text for the player about how the flow ended; null hides it. */
+  showNotice(text: string | null): void;
+  /** The build's settings record as it is now. */
+  settings(): Promise<Settings>;
+  /**
+   * The selected server as addr + ":" + port, or null when none is selected;
+   * answered once the game servers have been asked.
+   */
+  selectedServer(): Promise<string | null>;
 };
+
+/** One run of the flow: stopped when the player's account leaves or the window closes; paused by the button. */
+export type PlayRun = {
+  readonly signal: AbortSignal;
+  /** True once the player paused this run's download with the button. */
+  paused(): boolean;
+};
+
+/** A run nobody stops (tests, and flows outside the registry). */
+export const freeRun = (): PlayRun => ({ signal: new AbortController().signal, paused: () => false });
 
 /** Shows the state and stores it under the build's id; a failed store is only reported. */
 export async function setPlayState(deps: Pick<PlayDeps, "stores">, view: PlayView, buildId: string, state: PlayState): Promise<void> {
@@ -62,26 +89,45 @@ export async function setPlayState(deps: Pick<PlayDeps, "stores">, view: PlayVie
 
 const hasEveryFile = (list: readonly FileRequest[], output: Output) => list.length === output.files.length;
 
+/** The game cannot start with no memory: an empty or zero field means the recommended amount. */
+async function launchSettings(deps: PlayDeps, settings: Settings): Promise<Settings> {
+  if (settings.ram > 0) return settings;
+  return { ...settings, ram: await deps.commands.getRecommendedRam() };
+}
+
+type Pass = { force: boolean; afterDownload: boolean };
+
 /**
  * One pass from a press (or a finished download): true when the files
  * arrived and the build must be checked again.
  */
-async function playOnce(deps: PlayDeps, view: PlayView, buildId: string, force: boolean): Promise<boolean> {
+async function playOnce(deps: PlayDeps, view: PlayView, buildId: string, run: PlayRun, pass: Pass): Promise<boolean> {
   const { stores, commands } = deps;
+  const stopped = () => run.signal.aborted;
+  const end = async (state: PlayState, notice: string | null = null) => {
+    view.holdButton(false);
+    await setPlayState(deps, view, buildId, state);
+    if (notice !== null) view.showNotice(notice);
+    return false;
+  };
+
   view.holdButton(true);
   const profile = await stores.readSession("session_account");
-  const output = profile ? await freshBuild(deps, profile, buildId) : undefined;
-  if (!profile || !output) {
-    // Without a player or a build offered any more there is nothing to check or start.
-    view.holdButton(false);
-    await setPlayState(deps, view, buildId, PlayState.PLAY);
-    return false;
-  }
+  if (stopped()) return false;
+  const output = profile ? await freshBuild(deps, profile, buildId, run) : undefined;
+  if (stopped()) return false;
+  // Without a player or a build offered any more there is nothing to check or start.
+  if (!profile || !output) return end(PlayState.PLAY);
 
-  const settings = view.settings();
+  const settings = await view.settings();
   const needed = await whileBusy(view.setBusy, () => commands.checkClientUpdates(output, settings, false));
+  if (stopped()) return false;
 
-  if (hasEveryFile(needed, output) && !force) {
+  // The download said every file arrived, yet some are still wanted (a server whose files and
+  // catalogue disagree, a disk that loses them): fetching again would never end.
+  if (pass.afterDownload && needed.length > 0) return end(PlayState.PLAY, NOT_UPDATED_TEXT);
+
+  if (hasEveryFile(needed, output) && !pass.force) {
     await setPlayState(deps, view, buildId, PlayState.INSTALL);
     view.openInstallDialog();
     view.holdButton(false);
@@ -90,52 +136,67 @@ async function playOnce(deps: PlayDeps, view: PlayView, buildId: string, force: 
 
   if (needed.length > 0) {
     await setPlayState(deps, view, buildId, PlayState.UPDATE);
+    if (stopped()) return false;
     // From here the button pauses the download.
     view.holdButton(false);
     view.watchProgress();
-    // False: paused (the pause set PLAY) or failed (UPDATE stays, the next press pauses).
-    return commands.clientUpdate(output, settings, profile.token, needed);
+    const arrived = await commands.clientUpdate(output, settings, profile.token, needed);
+    if (stopped()) return false;
+    if (arrived) return true;
+    // Paused: the pause has shown PLAY. Failed: the player learns it and may press again.
+    if (!run.paused()) await end(PlayState.PLAY, NOT_UPDATED_TEXT);
+    return false;
   }
 
-  const server = view.selectedServer();
-  if (server !== null) {
-    if (settings.debug) view.openConsole();
-    await setPlayState(deps, view, buildId, PlayState.LAUNCHED);
-    view.addConsoleLine(`Selected server: ${server}`);
-    view.addConsoleLine(`Selected user: ${profile.username}`);
-    try {
-      await commands.startGame(output, settings, profile, server);
-    } catch (reason) {
-      reportFailure(`Starting ${buildId}`)(reason);
-    }
+  const server = await view.selectedServer();
+  if (stopped()) return false;
+  if (server === null) return end(PlayState.PLAY, output.client_servers.length === 0 ? NO_SERVERS_TEXT : NO_SERVER_CHOSEN_TEXT);
+
+  const launch = await launchSettings(deps, settings);
+  if (stopped()) return false;
+  if (launch.debug) view.openConsole();
+  await setPlayState(deps, view, buildId, PlayState.LAUNCHED);
+  view.addConsoleLine(`Selected server: ${server}`);
+  view.addConsoleLine(`Selected user: ${profile.username}`);
+  if (stopped()) return false;
+  try {
+    await commands.startGame(output, launch, profile, server);
+  } catch (reason) {
+    reportFailure(`Starting ${buildId}`)(reason);
   }
   // Whether the game ran or not, the build can be played again.
-  view.holdButton(false);
-  await setPlayState(deps, view, buildId, PlayState.PLAY);
-  return false;
+  return end(PlayState.PLAY);
 }
 
 /** The catalogue fetched again and stored; the build's fresh copy, if it is still offered. */
-async function freshBuild(deps: PlayDeps, profile: PlayerProfile, buildId: string): Promise<Output | undefined> {
+async function freshBuild(deps: PlayDeps, profile: PlayerProfile, buildId: string, run: PlayRun): Promise<Output | undefined> {
   const outputs = await deps.commands.getOutputs(profile.token);
+  // A stopped run's account has left: its catalogue must not replace the next one's.
+  if (run.signal.aborted) return undefined;
   await deps.stores.writeSession("outputs", outputs);
   return outputs.find((output) => output.id === buildId);
 }
 
 /**
  * Runs the play flow for the build: `force` downloads every file even when
- * none is on disk (the install dialog's "Установить"). A failed call ends
- * the flow with the button enabled and the state PLAY, so the player can
- * press again.
+ * none is on disk (the install dialog's "Установить"). After a download that
+ * answered true the build is checked once more, never downloaded a second
+ * time. A failed call ends the flow with the button enabled and the state
+ * PLAY, so the player can press again. A stopped run makes no further call
+ * and sets no state: whoever stopped it has set the states already.
  */
-export async function runPlayFlow(deps: PlayDeps, view: PlayView, buildId: string, force = false): Promise<void> {
+export async function runPlayFlow(deps: PlayDeps, view: PlayView, buildId: string, force = false, run: PlayRun = freeRun()): Promise<void> {
+  view.showNotice(null);
   try {
-    for (let forced = force; await playOnce(deps, view, buildId, forced); forced = false) {
-      // The download finished: check again, then start the game.
+    if (await playOnce(deps, view, buildId, run, { force, afterDownload: false })) {
+      await playOnce(deps, view, buildId, run, { force: false, afterDownload: true });
     }
   } catch (reason) {
     reportFailure(`Play flow of ${buildId}`)(reason);
-    view.holdButton(false);
-    await setPlayState(deps, view, buildId, PlayState.PLAY);
+    if (!run.signal.aborted) {
+      view.holdButton(false);
+      await setPlayState(deps, view, buildId, PlayState.PLAY);
+    }
   }
+  if (run.signal.aborted) view.holdButton(false);
 }

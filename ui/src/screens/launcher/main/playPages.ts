@@ -3,48 +3,80 @@
 // build now: the page attaches itself on entry and detaches when left. With
 // no page attached the flow still stores its states; a page that comes back
 // while the flow runs is brought to where the flow is.
-import { PlayState } from "../../../native";
+//
+// The registry also knows every running flow, so that a sign-out, an account
+// switch or the window's close can stop them all, and the settings page can
+// tell whether its build is busy. One registry lives per launcher run
+// (`PlayPagesProvider` in launcherRuntime.tsx).
+import { PlayState, type Settings } from "../../../native";
 import { reportFailure } from "../../../lib/reportFailure";
-import type { PlayView } from "./playFlow";
+import type { PlayRun, PlayView } from "./playFlow";
 
 type Live = { playState: PlayState | undefined; held: boolean; busy: boolean };
-type Slot = { page: PlayView | undefined; flows: number; live: Live };
+type Run = { controller: AbortController; paused: boolean; done: Promise<void> };
+type Slot = {
+  page: PlayView | undefined;
+  runs: Set<Run>;
+  live: Live;
+  /** How the last run ended, shown to a page that comes back; cleared by the next run. */
+  notice: string | null;
+  watchers: Set<(running: boolean) => void>;
+};
+
+export type PlayPagesDeps = {
+  /** The build's stored settings, for a flow whose pages are all gone. */
+  loadSettings(buildId: string): Promise<Settings | undefined>;
+};
 
 export type PlayPages = {
   /** `page` shows the build from now on; the function returned detaches it. */
   attach(buildId: string, page: PlayView): () => void;
   /**
    * The view a flow started from `startedFrom` reports to: the page attached
-   * for the build now, if any. The page's records it asks for (settings,
-   * selected server) come from that page too, or from `startedFrom` once no
-   * page shows the build.
+   * for the build now, if any. The selected server comes from that page too,
+   * or from `startedFrom` once no page shows the build; the settings then
+   * come from the store, as the settings page may have changed them since.
    */
   viewFor(buildId: string, startedFrom: PlayView): PlayView;
   /** Runs a flow for the build; its failures are reported. */
-  run(buildId: string, flow: () => Promise<void>): void;
+  run(buildId: string, flow: (run: PlayRun) => Promise<void>): void;
+  /** The player paused the build's download with the button. */
+  markPaused(buildId: string): void;
+  /** Stops every running flow: none makes another call or sets another state. */
+  stopAll(): void;
+  /** The builds with a running flow. */
+  runningBuilds(): string[];
+  /** Resolves once no flow runs. */
+  settled(): Promise<void>;
+  /** Whether a flow runs for the build, now and on every change; the function returned stops watching. */
+  watch(buildId: string, listener: (running: boolean) => void): () => void;
 };
 
-export function createPlayPages(): PlayPages {
+const idle = (): Live => ({ playState: undefined, held: false, busy: false });
+
+export function createPlayPages(deps: PlayPagesDeps): PlayPages {
   const slots = new Map<string, Slot>();
   const slot = (buildId: string): Slot => {
     let found = slots.get(buildId);
     if (!found) {
-      found = { page: undefined, flows: 0, live: { playState: undefined, held: false, busy: false } };
+      found = { page: undefined, runs: new Set(), live: idle(), notice: null, watchers: new Set() };
       slots.set(buildId, found);
     }
     return found;
   };
+  const allRuns = () => [...slots.values()].flatMap((target) => [...target.runs]);
 
   return {
     attach(buildId, page) {
       const target = slot(buildId);
       target.page = page;
-      if (target.flows > 0) {
+      if (target.runs.size > 0) {
         const { playState, held, busy } = target.live;
         if (playState !== undefined) page.showPlayState(playState);
         page.holdButton(held);
         page.setBusy(busy);
       }
+      if (target.notice !== null) page.showNotice(target.notice);
       return () => {
         if (target.page === page) target.page = undefined;
       };
@@ -65,26 +97,54 @@ export function createPlayPages(): PlayPages {
           target.live.busy = busy;
           shown()?.setBusy(busy);
         },
+        showNotice(text) {
+          target.notice = text;
+          shown()?.showNotice(text);
+        },
         openInstallDialog: () => shown()?.openInstallDialog(),
         openConsole: () => shown()?.openConsole(),
         addConsoleLine: (line) => shown()?.addConsoleLine(line),
         watchProgress: () => shown()?.watchProgress(),
-        settings: () => (shown() ?? startedFrom).settings(),
+        async settings() {
+          const page = shown();
+          if (page) return page.settings();
+          return (await deps.loadSettings(buildId)) ?? startedFrom.settings();
+        },
         selectedServer: () => (shown() ?? startedFrom).selectedServer(),
       };
     },
     run(buildId, flow) {
       const target = slot(buildId);
-      target.flows += 1;
-      void flow()
+      const controller = new AbortController();
+      const entry: Run = { controller, paused: false, done: Promise.resolve() };
+      target.runs.add(entry);
+      if (target.runs.size === 1) target.watchers.forEach((listener) => listener(true));
+      entry.done = flow({ signal: controller.signal, paused: () => entry.paused })
         .catch(reportFailure(`Play flow of ${buildId}`))
         .finally(() => {
-          target.flows -= 1;
-          if (target.flows === 0) target.live = { playState: undefined, held: false, busy: false };
+          target.runs.delete(entry);
+          if (target.runs.size > 0) return;
+          target.live = idle();
+          target.watchers.forEach((listener) => listener(false));
         });
+    },
+    markPaused(buildId) {
+      for (const entry of slot(buildId).runs) entry.paused = true;
+    },
+    stopAll() {
+      for (const entry of allRuns()) entry.controller.abort();
+    },
+    runningBuilds: () => [...slots.entries()].filter(([, target]) => target.runs.size > 0).map(([id]) => id),
+    async settled() {
+      for (let runs = allRuns(); runs.length > 0; runs = allRuns()) {
+        await Promise.all(runs.map((entry) => entry.done));
+      }
+    },
+    watch(buildId, listener) {
+      const target = slot(buildId);
+      target.watchers.add(listener);
+      listener(target.runs.size > 0);
+      return () => target.watchers.delete(listener);
     },
   };
 }
-
-/** The main pages of this launcher run. */
-export const playPages = createPlayPages();

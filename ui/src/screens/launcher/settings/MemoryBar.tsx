@@ -1,5 +1,5 @@
-import { useEffect, useRef, type MouseEvent as ReactMouseEvent } from "react";
-import { SEGMENT_COUNT, memoryAt, segmentFill } from "./memoryScale";
+import { useEffect, useRef, type KeyboardEvent, type MouseEvent as ReactMouseEvent } from "react";
+import { MEMORY_MAX_MB, SEGMENT_COUNT, SEGMENT_MB, memoryAt, segmentFill } from "./memoryScale";
 import "./MemoryBar.css";
 
 type Props = {
@@ -10,8 +10,19 @@ type Props = {
 };
 
 const segments = Array.from({ length: SEGMENT_COUNT }, (_, k) => k);
+/** What the keys move: the arrows a small step, Page Up/Down a segment, Home and End to the ends. */
+const keySteps: Record<string, (value: number) => number> = {
+  ArrowRight: (value) => value + 512,
+  ArrowUp: (value) => value + 512,
+  ArrowLeft: (value) => value - 512,
+  ArrowDown: (value) => value - 512,
+  PageUp: (value) => value + SEGMENT_MB,
+  PageDown: (value) => value - SEGMENT_MB,
+  Home: () => 0,
+  End: () => MEMORY_MAX_MB,
+};
 
-/** Eight segments of 2048 MB; press and drag to set the game memory. */
+/** Eight segments of 2048 MB; press and drag, or use the arrow keys, to set the game memory. */
 export function MemoryBar({ value, onChange }: Props) {
   const bar = useRef<HTMLDivElement>(null);
   const stopDrag = useRef<(() => void) | null>(null);
@@ -51,9 +62,19 @@ export function MemoryBar({ value, onChange }: Props) {
     stopDrag.current = stop;
   };
 
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    const step = keySteps[event.key];
+    if (!step) return;
+    event.preventDefault();
+    const next = Math.min(MEMORY_MAX_MB, Math.max(0, Math.round(step(value))));
+    if (next !== value) onChange(next);
+  };
+
   return (
     <div
       ref={bar}
+      tabIndex={0}
+      onKeyDown={onKeyDown}
       className="memory-bar"
       data-memory-bar=""
       role="slider"

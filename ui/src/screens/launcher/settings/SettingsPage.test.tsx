@@ -5,11 +5,14 @@ import type { InstalledClient, Settings } from "../../../native";
 import { answer, installFakeBridge, type FakeBridge, type FakeCommand } from "../../../test/fakeBridge";
 import { outputOf, settingsOf } from "../../../test/records";
 import { advance, held, settle } from "../../../test/renderRoute";
-import { SettingsPage } from "./SettingsPage";
+import { createLauncherRuntime, LauncherRuntimeProvider, type LauncherRuntime } from "../../../app/launcherRuntime";
+import { BUILD_IN_USE_TEXT, recommendedRamNote, SettingsPage } from "./SettingsPage";
 
 const ID = "main-1";
 const defaults: Settings = { game_dir: "/defaults", ram: 1024, debug: true, network: { auto_update: false, range_kb: 300 } };
 const stored: InstalledClient = { id: ID, build: 1, dir: "/games/main-1", settings: settingsOf("/games/main-1", 4096) };
+
+let runtime: LauncherRuntime;
 
 function open(commands: Record<string, FakeCommand> = {}, installed: InstalledClient[] = [stored]) {
   const bridge = installFakeBridge(
@@ -25,7 +28,9 @@ function open(commands: Record<string, FakeCommand> = {}, installed: InstalledCl
   );
   const { container } = render(
     <StrictMode>
-      <SettingsPage buildId={ID} />
+      <LauncherRuntimeProvider runtime={runtime}>
+        <SettingsPage buildId={ID} />
+      </LauncherRuntimeProvider>
     </StrictMode>,
   );
   const page = () => container.querySelector("[data-page='settings']");
@@ -57,6 +62,7 @@ async function awaiting(bridge: FakeBridge, command: string) {
 
 beforeEach(() => {
   vi.useFakeTimers();
+  runtime = createLauncherRuntime();
 });
 
 afterEach(() => {
@@ -85,7 +91,11 @@ describe("SettingsPage entry", () => {
 
   it("closes the overlay and shows nothing for a build without settings", async () => {
     const bridge = installFakeBridge({}, { persistent: {}, session: { outputs: [] } });
-    const { container } = render(<SettingsPage buildId="gone" />);
+    const { container } = render(
+      <LauncherRuntimeProvider runtime={runtime}>
+        <SettingsPage buildId="gone" />
+      </LauncherRuntimeProvider>,
+    );
     await advance(500);
     await settle(bridge);
     expect(overlayOpen()).toBe(false);
@@ -211,10 +221,26 @@ describe("SettingsPage actions", () => {
     expect(bridge.commandNames()).not.toContain("move_from_to");
   });
 
+  it("Удалить игру asks first: Отмена and Escape keep the game", async () => {
+    const { bridge } = await openLoaded({ recursive_delete: answer(false) });
+    press("Удалить игру");
+    const dialog = screen.getByRole("alertdialog");
+    expect(dialog).toHaveTextContent("Папка «/games/main-1» будет удалена со всеми файлами.");
+    expect(screen.getByRole("button", { name: "Отмена" })).toHaveFocus();
+    press("Отмена");
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    press("Удалить игру");
+    fireEvent.keyDown(window, { key: "Escape" });
+    await settle(bridge);
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(bridge.commandNames()).not.toContain("recursive_delete");
+  });
+
   it("Удалить игру deletes the folder under the overlay and keeps the build's entry", async () => {
     const removal = held();
     const { bridge } = await openLoaded({ recursive_delete: removal.command });
     press("Удалить игру");
+    press("Удалить");
     await awaiting(bridge, "recursive_delete");
     expect(overlayOpen()).toBe(true);
     expect(bridge.calls.at(-1)).toEqual({ command: "recursive_delete", args: { path: "/games/main-1" } });
@@ -232,5 +258,78 @@ describe("SettingsPage actions", () => {
     press(name);
     await settle(bridge);
     expect(bridge.calls.at(-1)).toEqual({ command, args });
+  });
+});
+
+describe("SettingsPage and the build's state", () => {
+  it("disables Сменить папку and Удалить игру, saying why, while a play flow of the build runs", async () => {
+    let end: () => void = () => undefined;
+    runtime.plays.run(ID, () => new Promise<void>((resolve) => (end = resolve)));
+    const { bridge } = await openLoaded();
+    expect(screen.getByRole("button", { name: "Сменить папку" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Удалить игру" })).toBeDisabled();
+    expect(document.querySelector("[data-in-use]")).toHaveTextContent(BUILD_IN_USE_TEXT);
+    expect(screen.getByRole("button", { name: "Удалить игру" })).toHaveAccessibleDescription(BUILD_IN_USE_TEXT);
+    end();
+    await settle(bridge);
+    expect(screen.getByRole("button", { name: "Сменить папку" })).toBeEnabled();
+    expect(screen.getByRole("button", { name: "Удалить игру" })).toBeEnabled();
+    expect(document.querySelector("[data-in-use]")).toBeNull();
+  });
+
+  it("says that an empty or zero memory means the recommended amount at the start", async () => {
+    const { bridge } = await openLoaded();
+    expect(document.querySelector("[data-memory-hint]")).toBeNull();
+    fireEvent.change(field("data-memory-field"), { target: { value: "" } });
+    await settle(bridge);
+    expect(document.querySelector("[data-memory-hint]")).toHaveTextContent(recommendedRamNote(6144));
+    expect(storedSettings(bridge)?.ram).toBe(0);
+  });
+
+  it("the memory bar takes the keyboard: arrows step by 512 MB, Home and End to the ends", async () => {
+    const { bridge } = await openLoaded();
+    const bar = document.querySelector("[data-memory-bar]") as HTMLElement;
+    expect(bar).toHaveAttribute("tabindex", "0");
+    fireEvent.keyDown(bar, { key: "ArrowRight" });
+    expect(bar).toHaveAttribute("aria-valuenow", "4608");
+    fireEvent.keyDown(bar, { key: "End" });
+    fireEvent.keyDown(bar, { key: "ArrowUp" });
+    expect(bar).toHaveAttribute("aria-valuenow", "16384");
+    fireEvent.keyDown(bar, { key: "Home" });
+    await settle(bridge);
+    expect(storedSettings(bridge)?.ram).toBe(0);
+  });
+});
+
+describe("SettingsPage save order", () => {
+  it.each([
+    ["Сменить папку", { "shell:pick_folder": answer("/mnt/big"), move_from_to: answer(true) }, { game_dir: "/mnt/big/main-1", ram: 4096, debug: false, network: { auto_update: true, range_kb: 77 } }],
+    ["Сбросить настройки", {}, { game_dir: "/games/main-1", ram: 6144, debug: true, network: { auto_update: false, range_kb: 300 } }],
+  ])("%s after a field change waits for that change's save, and neither undoes the other", async (button, commands, expected) => {
+    // "installed_clients" kept here, so that a write can be held in flight.
+    let installed: InstalledClient[] = [stored];
+    let holding = false;
+    const held: (() => void)[] = [];
+    const { bridge } = await openLoaded({
+      ...commands,
+      get_manager_value: ({ name }) => (name === "installed_clients" ? installed : null),
+      set_manager_value: ({ name, value }) => {
+        const write = () => {
+          if (name === "installed_clients") installed = JSON.parse(JSON.stringify(value)) as InstalledClient[];
+          return null;
+        };
+        return holding ? new Promise((resolve) => held.push(() => resolve(write()))) : write();
+      },
+    });
+    holding = true;
+    fireEvent.change(field("data-speed-field"), { target: { value: "77" } });
+    press(button);
+    for (let round = 0; round < 10; round += 1) await advance(0);
+    // Only the field's save is in flight: the button's read and write wait behind it.
+    expect(held).toHaveLength(1);
+    holding = false;
+    held.shift()?.();
+    await settle(bridge);
+    expect(installed[0]?.settings).toEqual(expected);
   });
 });

@@ -1,13 +1,16 @@
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
+import { useLauncherRuntime } from "../../../app/launcherRuntime";
 import { openWebsite, type Settings } from "../../../native";
 import { guardView } from "../../../flows/screenFlow";
 import { useScreenFlow } from "../../../flows/useScreenFlow";
 import { reportFailure } from "../../../lib/reportFailure";
+import { useShared } from "../../../lib/useShared";
 import { saveClientSettings } from "../../../stores/clientSettings";
 import { BusyOverlay } from "../../../widgets/BusyOverlay";
 import { Button } from "../../../widgets/Button";
 import { Checkbox } from "../../../widgets/Checkbox";
 import { readMemoryField, readSpeedField } from "./fieldRules";
+import { ConfirmDeleteDialog } from "./ConfirmDeleteDialog";
 import { MemoryBar } from "./MemoryBar";
 import {
   changeFolder,
@@ -23,6 +26,15 @@ import "./SettingsPage.css";
 
 type Props = { buildId: string };
 
+/** Why "Сменить папку" and "Удалить игру" are disabled while the build is in use. */
+export const BUILD_IN_USE_TEXT = "Недоступно, пока сборка скачивается или игра запущена.";
+
+/** Under the memory field when it is empty or 0: the game never starts without memory. */
+export const recommendedRamNote = (megabytes: number | null) =>
+  megabytes === null
+    ? "При запуске будет использован рекомендуемый объем памяти."
+    : `При запуске будет использован рекомендуемый объем: ${megabytes} MB.`;
+
 const same = (a: Settings, b: Settings) =>
   a.game_dir === b.game_dir &&
   a.ram === b.ram &&
@@ -32,20 +44,25 @@ const same = (a: Settings, b: Settings) =>
 
 /** Page "settings": one build's settings, each change stored at once. */
 export function SettingsPage({ buildId }: Props) {
-  const [settings, setSettings] = useState<Settings | null>(null);
+  const { plays, settingsSaves } = useLauncherRuntime();
+  // The page's record of the build's settings: what it shows, and the latest one between renders
+  // (a drag sends many changes in a row).
+  const record = useShared<Settings | null>(null);
+  const settings = record.get();
+  const [recommendedRam, setRecommendedRam] = useState<number | null>(null);
+  // A download, a check or the game of this build runs: its folder must stay where it is.
+  const [inUse, setInUse] = useState(false);
+  const [confirmingDelete, setConfirmingDelete] = useState(false);
   const [loading, setLoading] = useState(true);
   const [autostart, setAutostart] = useState(false);
   const [folderBusy, setFolderBusy] = useState(false);
   const [deleteBusy, setDeleteBusy] = useState(false);
-  // The latest record, also between renders (a drag sends many changes in a row).
-  const record = useRef<Settings | null>(null);
-  // Saves run one after another, so an older record never lands after a newer one.
-  const saves = useRef<Promise<void>>(Promise.resolve());
+
+  useEffect(() => plays.watch(buildId, setInUse), [plays, buildId]);
 
   const view = useMemo<SettingsView>(() => {
     const keep = (next: Settings) => {
-      record.current = next;
-      setSettings(next);
+      record.set(next);
     };
     return {
       showSettings: (next) => {
@@ -54,26 +71,26 @@ export function SettingsPage({ buildId }: Props) {
       },
       showNothing: () => setLoading(false),
       showAutostart: setAutostart,
+      showRecommendedRam: setRecommendedRam,
       showGameDir: (gameDir) => {
-        if (record.current) keep({ ...record.current, game_dir: gameDir });
+        const current = record.get();
+        if (current) keep({ ...current, game_dir: gameDir });
       },
       setFolderBusy,
       setDeleteBusy,
     };
-  }, []);
+  }, [record]);
 
   const start = useScreenFlow("Settings page", (signal) => enterSettings(settingsDeps, guardView(view, signal), signal, buildId));
 
   const change = (edit: (current: Settings) => Settings) => {
-    const current = record.current;
+    const current = record.get();
     if (!current) return;
     const next = edit(current);
     if (same(current, next)) return;
-    record.current = next;
-    setSettings(next);
-    saves.current = saves.current
-      .then(() => saveClientSettings(settingsDeps, buildId, next))
-      .catch(reportFailure("Storing the build's settings"));
+    record.set(next);
+    // Through the one queue, so an older record never lands after a newer one.
+    settingsSaves.run(() => saveClientSettings(settingsDeps, buildId, next)).catch(reportFailure("Storing the build's settings"));
   };
   const setNetwork = (network: Partial<Settings["network"]>) =>
     change((current) => ({ ...current, network: { ...current.network, ...network } }));
@@ -91,6 +108,7 @@ export function SettingsPage({ buildId }: Props) {
                 type="number"
                 className="settings-page__number"
                 data-memory-field=""
+                aria-describedby={settings.ram <= 0 ? "settings-memory-hint" : undefined}
                 value={String(settings.ram)}
                 onChange={(event) => change((current) => ({ ...current, ram: readMemoryField(event.target.value) }))}
               />
@@ -98,6 +116,11 @@ export function SettingsPage({ buildId }: Props) {
                 MB
               </label>
             </div>
+            {settings.ram <= 0 && (
+              <p className="settings-page__hint" id="settings-memory-hint" data-memory-hint="">
+                {recommendedRamNote(recommendedRam)}
+              </p>
+            )}
           </section>
           <hr className="settings-page__rule" />
           <section className="settings-page__section">
@@ -154,10 +177,13 @@ export function SettingsPage({ buildId }: Props) {
             <Button
               variant="secondary"
               className="settings-page__button"
-              onClick={() => start((signal) => changeFolder(settingsDeps, guardView(view, signal), buildId))}
+              disabled={inUse}
+              aria-describedby={inUse ? "settings-in-use" : undefined}
+              onClick={() => start((signal) => changeFolder(settingsDeps, guardView(view, signal), buildId, settingsSaves))}
             >
               Сменить папку
             </Button>
+            {inUse && <p className="settings-page__hint">{BUILD_IN_USE_TEXT}</p>}
           </section>
           <hr className="settings-page__rule" />
           <section className="settings-page__section">
@@ -169,24 +195,41 @@ export function SettingsPage({ buildId }: Props) {
               <Button
                 variant="secondary"
                 className="settings-page__button"
-                onClick={() => start((signal) => resetSettings(settingsDeps, guardView(view, signal), buildId, settings))}
+                onClick={() => start((signal) => resetSettings(settingsDeps, guardView(view, signal), buildId, settings, settingsSaves))}
               >
                 Сбросить настройки
               </Button>
               <Button
                 variant="danger"
                 className="settings-page__button"
-                onClick={() => start((signal) => deleteGame(settingsDeps, guardView(view, signal), settings.game_dir))}
+                disabled={inUse}
+                aria-describedby={inUse ? "settings-in-use" : undefined}
+                onClick={() => setConfirmingDelete(true)}
               >
                 Удалить игру
               </Button>
             </div>
+            {inUse && (
+              <p className="settings-page__hint" id="settings-in-use" data-in-use="">
+                {BUILD_IN_USE_TEXT}
+              </p>
+            )}
             <Button variant="secondary" className="settings-page__button" onClick={() => start(() => openWebsite())}>
               Тех. Поддержка
             </Button>
           </section>
         </div>
       )}
+      <ConfirmDeleteDialog
+        open={confirmingDelete && settings !== null && !inUse}
+        gameDir={settings?.game_dir ?? ""}
+        onCancel={() => setConfirmingDelete(false)}
+        onConfirm={() => {
+          setConfirmingDelete(false);
+          const gameDir = record.get()?.game_dir;
+          if (gameDir !== undefined) start((signal) => deleteGame(settingsDeps, guardView(view, signal), gameDir));
+        }}
+      />
       <BusyOverlay open={loading || folderBusy || deleteBusy} />
     </div>
   );

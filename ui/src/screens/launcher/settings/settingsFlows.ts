@@ -15,7 +15,9 @@ import {
 import { wait as realWait, whileBusy, type Wait } from "../../../flows/screenFlow";
 import { joinPath } from "../../../lib/pathJoin";
 import { loadClientSettings, saveClientSettings, type ClientSettingsDeps } from "../../../stores/clientSettings";
+import type { SaveQueue } from "../../../stores/saveQueue";
 import { stores as realStores } from "../../../stores/storedValues";
+import { reportFailure } from "../../../lib/reportFailure";
 
 /** The page holds the overlay this long before reading the settings. */
 export const SETTINGS_WAIT_MS = 500;
@@ -48,6 +50,8 @@ export type SettingsView = {
   /** Reading ended without a record: the page has nothing to show. */
   showNothing(): void;
   showAutostart(enabled: boolean): void;
+  /** The memory the game gets when the field is empty or 0. */
+  showRecommendedRam(megabytes: number): void;
   showGameDir(gameDir: string): void;
   setFolderBusy(busy: boolean): void;
   setDeleteBusy(busy: boolean): void;
@@ -65,6 +69,11 @@ export async function enterSettings(deps: SettingsDeps, view: SettingsView, sign
   }
   if (!settings) return;
   view.showSettings(settings);
+  try {
+    view.showRecommendedRam(await deps.commands.getRecommendedRam());
+  } catch (reason) {
+    reportFailure("Reading the recommended memory")(reason);
+  }
   view.showAutostart(await deps.shell.isAutostartEnabled());
 }
 
@@ -82,19 +91,22 @@ export async function toggleAutostart(deps: SettingsDeps, view: SettingsView): P
 /**
  * Lets the player pick a folder; the build's folder becomes the picked one
  * + the build's id, is stored, and the game is moved there. Cancelling
- * changes nothing.
+ * changes nothing. The read and the write run in the settings queue, after
+ * the saves asked before, so none of them can put the old folder back.
  */
-export async function changeFolder(deps: SettingsDeps, view: SettingsView, buildId: string): Promise<void> {
+export async function changeFolder(deps: SettingsDeps, view: SettingsView, buildId: string, saves: SaveQueue): Promise<void> {
   await whileBusy(view.setFolderBusy, async () => {
     const picked = await deps.shell.pickFolder();
     if (picked === null) return;
     const folder = joinPath(picked, buildId);
-    const settings = await loadClientSettings(deps, buildId);
-    if (!settings) return;
-    const old = settings.game_dir;
-    const moved = { ...settings, game_dir: folder };
-    view.showGameDir(folder);
-    await saveClientSettings(deps, buildId, moved);
+    const old = await saves.run(async () => {
+      const settings = await loadClientSettings(deps, buildId);
+      if (!settings) return undefined;
+      view.showGameDir(folder);
+      await saveClientSettings(deps, buildId, { ...settings, game_dir: folder });
+      return settings.game_dir;
+    });
+    if (old === undefined) return;
     await deps.commands.moveFromTo(old, folder);
   });
 }
@@ -104,7 +116,7 @@ export function openLogs(deps: SettingsDeps, gameDir: string): Promise<void> {
 }
 
 /** The configured defaults and the recommended memory, the folder kept; start with the system off. */
-export async function resetSettings(deps: SettingsDeps, view: SettingsView, buildId: string, shown: Settings): Promise<void> {
+export async function resetSettings(deps: SettingsDeps, view: SettingsView, buildId: string, shown: Settings, saves: SaveQueue): Promise<void> {
   const defaults = await deps.commands.getDefaultSettings();
   const ram = await deps.commands.getRecommendedRam();
   const reset: Settings = {
@@ -119,7 +131,7 @@ export async function resetSettings(deps: SettingsDeps, view: SettingsView, buil
     view.showAutostart(false);
   } finally {
     // The reset settings are stored even when the shell could not switch the start off.
-    await saveClientSettings(deps, buildId, reset);
+    await saves.run(() => saveClientSettings(deps, buildId, reset));
   }
 }
 
