@@ -1,12 +1,13 @@
 // game-status-server [--port N]... [--ports FIRST-LAST] [--online N] [--max N] [--description TEXT]
-//                    [--delay-ms N] [--misbehave MODE]
+//                    [--delay-ms N] [--misbehave MODE] [--trickle-ms N]
 //
 // A stand-in game server for development, tests and benchmarks: answers the server-list status
 // exchange on loopback with the given players online, player limit and description, after the
 // given delay. Ports may be given one by one and as ranges, together; port 0 picks a free one.
 // Without any port it serves the development data's game servers, 47821-47825. MODE makes it
 // misbehave on purpose: none (default), no-pong, wrong-pong, wrong-id, invalid-utf8,
-// endless-varint, huge-length. Once listening it prints "listening on 127.0.0.1:PORT" on stdout,
+// endless-varint, huge-length, trickle (a status text announced as 100,000 bytes, sent a byte
+// every --trickle-ms, 1500 by default). Once listening it prints "listening on 127.0.0.1:PORT" on stdout,
 // one line per port, in the order given.
 
 #include <csignal>
@@ -29,7 +30,7 @@ int usage(const std::string& problem) {
     std::cerr << "game-status-server: " << problem
               << "\nusage: game-status-server [--port N]... [--ports FIRST-LAST] [--online N] [--max N] [--description TEXT]"
                  "\n                          [--delay-ms N] [--misbehave none|no-pong|wrong-pong|wrong-id|invalid-utf8|"
-                 "endless-varint|huge-length]\n";
+                 "endless-varint|huge-length|trickle] [--trickle-ms N]\n";
     return 2;
 }
 
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
             const auto number = parse_number(value, 0, 600000);
             if (!number) return usage("--delay-ms takes milliseconds from 0 to 600000, not " + value);
             setup.delay = std::chrono::milliseconds(*number);
+        } else if (option == "--trickle-ms") {
+            const auto number = parse_number(value, 1, 600000);
+            if (!number) return usage("--trickle-ms takes milliseconds from 1 to 600000, not " + value);
+            setup.trickle_interval = std::chrono::milliseconds(*number);
         } else if (option == "--misbehave") {
             const auto mode = server::misbehaviour_named(value);
             if (!mode) return usage("unknown misbehaviour " + value);

@@ -59,6 +59,15 @@ std::string status_text(const StatusServerSetup& setup) {
     return text;
 }
 
+// A whole status text of exactly kTrickleText bytes, the description padded to fill it.
+std::string trickle_text(const StatusServerSetup& setup) {
+    std::string text = status_text(setup);
+    const std::string marker = "\"text\":\"";
+    const auto at = text.find(marker) + marker.size();
+    if (text.size() < kTrickleText) text.insert(at, kTrickleText - text.size(), '.');
+    return text;
+}
+
 std::vector<std::uint8_t> status_answer(const StatusServerSetup& setup) {
     using server_pinger::append_varint;
     std::vector<std::uint8_t> body{0x00};  // packet id
@@ -67,7 +76,7 @@ std::vector<std::uint8_t> status_answer(const StatusServerSetup& setup) {
         append_varint(body, 0x7FFFFFFF);
         body.insert(body.end(), {'{', '}'});
     } else {
-        const std::string text = status_text(setup);
+        const std::string text = setup.misbehave == Misbehaviour::Trickle ? trickle_text(setup) : status_text(setup);
         append_varint(body, static_cast<std::uint32_t>(text.size()));
         body.insert(body.end(), text.begin(), text.end());
     }
@@ -92,6 +101,7 @@ std::optional<Misbehaviour> misbehaviour_named(std::string_view name) {
     if (name == "invalid-utf8") return Misbehaviour::InvalidUtf8;
     if (name == "endless-varint") return Misbehaviour::EndlessVarInt;
     if (name == "huge-length") return Misbehaviour::HugeLength;
+    if (name == "trickle") return Misbehaviour::Trickle;
     return std::nullopt;
 }
 
@@ -168,9 +178,9 @@ void GameStatusServer::accept_loop(platform::Socket& listener) {
     }
 }
 
-bool GameStatusServer::pause_before_answer() {
+bool GameStatusServer::pause(std::chrono::milliseconds interval) {
     std::unique_lock lock(mutex_);
-    return !stopped_.wait_for(lock, setup_.delay, [this] { return stopping_; });
+    return !stopped_.wait_for(lock, interval, [this] { return stopping_; });
 }
 
 void GameStatusServer::serve(platform::Socket& socket) {
@@ -178,8 +188,17 @@ void GameStatusServer::serve(platform::Socket& socket) {
     if (!socket.set_receive_timeout_ms(ms) || !socket.set_send_timeout_ms(ms)) return;
     SocketEnd end(socket);
     if (!read_packet(end, kMaxHandshake) || !read_packet(end, kMaxSmallPacket)) return;
-    if (!pause_before_answer()) return;
-    if (!stream::write_all(end, status_answer(setup_))) return;
+    if (!pause(setup_.delay)) return;
+    const auto answer = status_answer(setup_);
+    if (setup_.misbehave == Misbehaviour::Trickle) {
+        // A byte at a time, each well inside a client's time-out for one read.
+        for (std::size_t i = 0; i < answer.size(); ++i) {
+            if (i > 0 && !pause(setup_.trickle_interval)) return;
+            if (!stream::write_all(end, std::span(answer).subspan(i, 1))) return;
+        }
+    } else if (!stream::write_all(end, answer)) {
+        return;
+    }
     switch (setup_.misbehave) {
         case Misbehaviour::NoPong:
         case Misbehaviour::EndlessVarInt:

@@ -31,9 +31,13 @@ enum class Misbehaviour {
     InvalidUtf8,       // the status text holds a byte that is not UTF-8
     EndlessVarInt,     // the answer's length never ends (every byte has bit 7 set)
     HugeLength,        // the status text announces 2^31 - 1 bytes
+    Trickle,           // the status text announces kTrickleText bytes and comes a byte at a time
 };
 
-// "none", "no-pong", "wrong-pong", "wrong-id", "invalid-utf8", "endless-varint", "huge-length".
+inline constexpr std::size_t kTrickleText = 100000;
+
+// "none", "no-pong", "wrong-pong", "wrong-id", "invalid-utf8", "endless-varint", "huge-length",
+// "trickle".
 std::optional<Misbehaviour> misbehaviour_named(std::string_view name);
 
 struct StatusServerSetup {
@@ -42,6 +46,7 @@ struct StatusServerSetup {
     std::string description = "Quillstone development server";
     std::chrono::milliseconds delay{0};  // before the status answer
     Misbehaviour misbehave = Misbehaviour::None;
+    std::chrono::milliseconds trickle_interval{1500};  // between two bytes of a trickle
     std::chrono::milliseconds io_timeout{5000};
     std::size_t max_connections = 512;
 };
@@ -79,7 +84,8 @@ private:
 
     void accept_loop(platform::Socket& listener);
     void serve(platform::Socket& socket);
-    bool pause_before_answer();
+    // Waits `interval`; false when the server stops first.
+    bool pause(std::chrono::milliseconds interval);
     void reap_finished();
 
     const StatusServerSetup setup_;

@@ -1,5 +1,9 @@
 // Outputs (5): the catalogue for a signed-in player.
 
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "bounded_read.hpp"
 #include "handlers.hpp"
 #include "launcher_server.hpp"
@@ -24,6 +28,27 @@ IoResult<void> write_item(stream::ByteWriter& out, std::size_t index, std::strin
     return stream::write_all(out, bytes);
 }
 
+// The catalogue bomb's one document: the first build's members (an empty object without builds)
+// followed by kBombMembers more, all distinct.
+std::string bomb_document(const std::vector<std::string>& documents) {
+    std::string text = documents.empty() ? std::string("{") : documents.front().substr(0, documents.front().size() - 1);
+    text.reserve(text.size() + kBombMembers * 16);
+    for (std::size_t i = 0; i < kBombMembers; ++i) {
+        if (text.size() > 1) text += ',';
+        text += "\"m" + std::to_string(i) + "\":0";
+    }
+    text += '}';
+    return text;
+}
+
+// Copies of the builds (or empty objects) until the client stops taking them.
+IoResult<void> endless_items(stream::ByteWriter& out, const std::vector<std::string>& documents) {
+    if (auto r = stream::write_int32_be(out, std::numeric_limits<std::int32_t>::max()); !r) return r;
+    for (std::size_t i = 0;; ++i) {
+        if (auto r = write_item(out, i, documents.empty() ? std::string_view("{}") : documents[i % documents.size()]); !r) return r;
+    }
+}
+
 }  // namespace
 
 // Every build goes to every signed-in player: library access only decides whether the launcher
@@ -33,6 +58,14 @@ IoResult<void> serve_outputs(Exchange& exchange) {
     if (!token) return std::unexpected(token.error());
     if (!exchange.state.tokens->access_login(*token)) return stream::write_int32_be(exchange.out, 0);
     const auto& documents = exchange.state.catalogue.documents;
+    switch (exchange.setup.behaviour.fault) {
+        case Fault::CatalogueBomb: {
+            if (auto r = stream::write_int32_be(exchange.out, 1); !r) return r;
+            return write_item(exchange.out, 0, bomb_document(documents));
+        }
+        case Fault::EndlessItems: return endless_items(exchange.out, documents);
+        default: break;
+    }
     if (auto r = stream::write_int32_be(exchange.out, static_cast<std::int32_t>(documents.size())); !r) return r;
     for (std::size_t i = 0; i < documents.size(); ++i) {
         if (auto r = write_item(exchange.out, i, documents[i]); !r) return r;

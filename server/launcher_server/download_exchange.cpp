@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bounded_read.hpp"
@@ -20,25 +21,35 @@ constexpr std::size_t kMaxField = 255;
 constexpr std::int32_t kMaxFileName = 4096;
 
 // What a misbehaving server does in place of the rest of a file, for tests.
-IoResult<void> misbehave(Exchange& exchange, DownloadFault fault) {
+IoResult<void> misbehave(Exchange& exchange, Fault fault) {
     switch (fault) {
-        case DownloadFault::None: return {};
-        case DownloadFault::Stall: {
+        default: return {};
+        case Fault::Stall: {
             // Sends nothing more and waits for the client to give up (or for our own time-out).
             auto ignored = stream::read_byte(exchange.in);
             (void)ignored;
             return io_fail(IoErrorKind::Other, "stalled on purpose");
         }
-        case DownloadFault::CloseMidFile: return io_fail(IoErrorKind::Other, "closed mid-file on purpose");
-        case DownloadFault::NegativeChunk:
+        case Fault::CloseMidFile: return io_fail(IoErrorKind::Other, "closed mid-file on purpose");
+        case Fault::NegativeChunk:
             if (auto r = stream::write_int64_be(exchange.out, -1); !r) return r;
             return io_fail(IoErrorKind::Other, "announced a negative chunk on purpose");
-        case DownloadFault::HugeChunk: {
+        case Fault::HugeChunk: {
             // A fixed-length chunk of 1 GiB, of which nothing follows.
             const auto header = static_cast<std::int64_t>((std::uint64_t{1} << 32) | (0u - (1u << 30)));
             if (auto r = stream::write_int64_be(exchange.out, header); !r) return r;
             return io_fail(IoErrorKind::Other, "announced a huge chunk on purpose");
         }
+    }
+    return {};
+}
+
+// Chunks of filler, kOverrunBytes in all, after a file's last chunk from `index` on.
+IoResult<void> overrun(Exchange& exchange, std::size_t index, std::size_t chunk_size) {
+    const std::vector<std::uint8_t> filler(chunk_size, 0x5A);
+    for (std::size_t sent = 0; sent < kOverrunBytes; sent += filler.size(), ++index) {
+        const auto size = std::min(filler.size(), kOverrunBytes - sent);
+        if (auto r = write_chunk(exchange.out, index, std::span(filler).first(size)); !r) return r;
     }
     return {};
 }
@@ -55,20 +66,29 @@ IoResult<void> send_file(Exchange& exchange, const std::filesystem::path& path, 
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;
     if (auto r = stream::write_int64_be(exchange.out, static_cast<std::int64_t>(size)); !r) return r;
 
-    const auto& behaviour = exchange.setup.download;
+    const auto& behaviour = exchange.setup.behaviour;
+    const bool breaks_off = behaviour.fault == Fault::Stall || behaviour.fault == Fault::CloseMidFile ||
+                            behaviour.fault == Fault::NegativeChunk || behaviour.fault == Fault::HugeChunk;
     std::vector<std::uint8_t> buffer(std::max<std::size_t>(1, behaviour.chunk_size));
-    for (std::size_t index = 0;; ++index) {
+    std::size_t index = 0;
+    for (;; ++index) {
         file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
         const auto got = static_cast<std::size_t>(file.gcount());
         if (got == 0) break;
         if (auto r = write_chunk(exchange.out, index, std::span(buffer).first(got)); !r) return r;
-        if (!faulted && behaviour.fault != DownloadFault::None) {
+        if (!faulted && breaks_off) {
             faulted = true;
             return misbehave(exchange, behaviour.fault);
         }
-        if (got < buffer.size()) break;
+        if (got < buffer.size()) {
+            ++index;
+            break;
+        }
     }
     if (file.bad()) return io_fail(IoErrorKind::Other, "cannot read " + path.string());
+    if (behaviour.fault == Fault::OverrunFile) {
+        if (auto r = overrun(exchange, index, buffer.size()); !r) return r;
+    }
     return stream::write_int64_be(exchange.out, 0);
 }
 
@@ -88,6 +108,7 @@ IoResult<void> serve_download(Exchange& exchange) {
 
     const std::string prefix = "../output/" + *id + "/";
     bool faulted = false;
+    bool skipped = false;
     while (true) {
         // The client ends the list by closing the connection.
         auto more = stream::read_byte(exchange.in);
@@ -106,6 +127,10 @@ IoResult<void> serve_download(Exchange& exchange) {
         }
         const auto file = std::ranges::find(build->files, name, &packet::FileMeta::download_path);
         if (file == build->files.end() || !name.starts_with(prefix)) {
+            if (auto r = stream::write_bool(exchange.out, false); !r) return r;
+            continue;
+        }
+        if (exchange.setup.behaviour.fault == Fault::SkipFile && !std::exchange(skipped, true)) {
             if (auto r = stream::write_bool(exchange.out, false); !r) return r;
             continue;
         }

@@ -4,6 +4,7 @@
 // a client that stalls, sends garbage or vanishes costs only its own connection.
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,19 +25,35 @@
 
 namespace quill::server {
 
-// How the server misbehaves on purpose for tests, once per connection, right after the first chunk
-// of the first file with contents.
-enum class DownloadFault {
+// How the server misbehaves on purpose, for tests (`--misbehave`).
+enum class Fault {
     None,
+    // Download, once per connection, right after the first chunk of the first file with contents:
     Stall,          // sends nothing more and waits for the client to close
     CloseMidFile,   // closes the connection
     NegativeChunk,  // announces a chunk of -1 bytes
     HugeChunk,      // announces a fixed-length chunk of 1 GiB and sends none of it
+    // Download:
+    SkipFile,     // the first name of each download that would be served is skipped (first boolean false)
+    OverrunFile,  // every file with contents is followed by kOverrunBytes more than it holds
+    // Catalogue:
+    CatalogueBomb,  // one item: the first build's document with kBombMembers more distinct members
+    EndlessItems,   // announces 2^31 - 1 items and sends copies of the builds until the client closes
+    // Every request kind:
+    Trickle,  // every byte after the handshake's goes out alone, `trickle_interval` after the one before
 };
 
-struct DownloadBehaviour {
+inline constexpr std::size_t kOverrunBytes = 64 * 1024 * 1024;
+inline constexpr std::size_t kBombMembers = 200000;
+
+// "stall", "close-mid-file", "negative-chunk", "huge-chunk", "skip-file", "overrun-file",
+// "catalogue-bomb", "endless-items", "trickle"; nothing for another name.
+std::optional<Fault> fault_named(std::string_view name);
+
+struct Behaviour {
     std::size_t chunk_size = 64 * 1024;
-    DownloadFault fault = DownloadFault::None;
+    Fault fault = Fault::None;
+    std::chrono::milliseconds trickle_interval{1000};
 };
 
 struct ServerSetup {
@@ -51,7 +69,7 @@ struct ServerSetup {
     std::optional<std::filesystem::path> state_dir{};
     SignInLimit sign_in_limit{};
     std::chrono::seconds refresh_lifetime{std::chrono::days(30)};
-    DownloadBehaviour download{};
+    Behaviour behaviour{};
 };
 
 class LauncherServer {
@@ -81,12 +99,16 @@ private:
     };
 
     void reap_finished();
+    // Waits `interval`; false when the server stops first.
+    bool pause(std::chrono::milliseconds interval);
 
     const ServerSetup setup_;
     const std::unique_ptr<ServerState> state_;
     platform::Socket listener_;
     std::uint16_t port_;
     std::atomic<bool> stopping_{false};
+    std::mutex stop_mutex_;
+    std::condition_variable stopped_;
     std::mutex workers_mutex_;
     std::list<Worker> workers_;
 };

@@ -1,6 +1,6 @@
 // launcher-server [--port N] [--key PRIVATE_KEY.pem] [--data DIR] [--launcher-image PATH]
 //                 [--state DIR] [--max-failed-sign-ins N] [--failed-sign-in-window SECONDS]
-//                 [--chunk-size BYTES] [--misbehave stall|close-mid-file|negative-chunk|huge-chunk]
+//                 [--chunk-size BYTES] [--misbehave MODE] [--trickle-ms N]
 // launcher-server add-user [--data DIR] [--lib-access yes|no] LOGIN   (password on standard input)
 //
 // The reference launcher server for development and tests. With no options it serves the
@@ -10,8 +10,14 @@
 // offered as an update is the file given with --launcher-image, else DATA_DIR/launcher/launcher.bin
 // when that exists; without either no update is offered. --state keeps refresh tokens in a folder
 // so that launchers can resume their sign-in after a restart. Build files go out in chunks of
-// --chunk-size bytes (65536 by default); --misbehave makes every download go wrong on purpose after
-// the first chunk of its first file with contents, for tests. Once listening it prints
+// --chunk-size bytes (65536 by default). --misbehave makes the server a hostile peer on purpose, for
+// tests: stall, close-mid-file, negative-chunk and huge-chunk break every download off after the
+// first chunk of its first file with contents (sending nothing more, closing, announcing a chunk
+// of -1 bytes or of 1 GiB); skip-file answers the first file of each download that it would serve
+// as not served; overrun-file sends 64 MiB more after each file's contents; catalogue-bomb answers
+// the catalogue with one build document of 200,000 more distinct members; endless-items announces
+// 2147483647 builds and sends copies until the client closes; trickle sends every byte after the
+// handshake's alone, --trickle-ms (1000 by default) after the one before. Once listening it prints
 // "listening on 127.0.0.1:PORT" on stdout.
 //
 // add-user adds a player to the data folder (by default server/data, whose users.json the
@@ -45,7 +51,8 @@ int usage(const std::string& problem) {
     std::cerr << "launcher-server: " << problem
               << "\nusage: launcher-server [--port N] [--key PRIVATE_KEY.pem] [--data DIR] [--launcher-image PATH]"
                  "\n                       [--state DIR] [--max-failed-sign-ins N] [--failed-sign-in-window SECONDS]"
-                 "\n                       [--chunk-size BYTES] [--misbehave stall|close-mid-file|negative-chunk|huge-chunk]"
+                 "\n                       [--chunk-size BYTES] [--trickle-ms N] [--misbehave stall|close-mid-file|negative-chunk|"
+                 "huge-chunk|skip-file|overrun-file|catalogue-bomb|endless-items|trickle]"
                  "\n       launcher-server add-user [--data DIR] [--lib-access yes|no] LOGIN   (password on standard input)\n";
     return 2;
 }
@@ -115,7 +122,7 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> launcher_image_path;
     std::optional<std::filesystem::path> state_dir;
     server::SignInLimit sign_in_limit;
-    server::DownloadBehaviour download;
+    server::Behaviour behaviour;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -138,19 +145,15 @@ int main(int argc, char** argv) {
         } else if (option == "--chunk-size") {
             const auto number = parse_number(value, 1, 16 * 1024 * 1024);
             if (!number) return usage("--chunk-size takes bytes from 1 to 16777216, not " + value);
-            download.chunk_size = static_cast<std::size_t>(*number);
+            behaviour.chunk_size = static_cast<std::size_t>(*number);
+        } else if (option == "--trickle-ms") {
+            const auto number = parse_number(value, 1, 600000);
+            if (!number) return usage("--trickle-ms takes milliseconds from 1 to 600000, not " + value);
+            behaviour.trickle_interval = std::chrono::milliseconds(*number);
         } else if (option == "--misbehave") {
-            if (value == "stall") {
-                download.fault = server::DownloadFault::Stall;
-            } else if (value == "close-mid-file") {
-                download.fault = server::DownloadFault::CloseMidFile;
-            } else if (value == "negative-chunk") {
-                download.fault = server::DownloadFault::NegativeChunk;
-            } else if (value == "huge-chunk") {
-                download.fault = server::DownloadFault::HugeChunk;
-            } else {
-                return usage("--misbehave takes stall, close-mid-file, negative-chunk or huge-chunk, not " + value);
-            }
+            const auto fault = server::fault_named(value);
+            if (!fault) return usage("unknown misbehaviour " + value);
+            behaviour.fault = *fault;
         } else if (option == "--key") {
             key_path = value;
         } else if (option == "--data") {
@@ -174,7 +177,7 @@ int main(int argc, char** argv) {
         .launcher_image = std::move(*launcher_image),
         .state_dir = std::move(state_dir),
         .sign_in_limit = sign_in_limit,
-        .download = download,
+        .behaviour = behaviour,
     };
     auto server = server::LauncherServer::listen(std::move(setup), static_cast<std::uint16_t>(port));
     if (!server) {

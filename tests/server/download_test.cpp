@@ -53,10 +53,10 @@ protected:
         game_ = data_.data().parent_path() / "game";
     }
 
-    test::ReferenceServer start(server::DownloadBehaviour behaviour) {
+    test::ReferenceServer start(server::Behaviour behaviour) {
         return test::ReferenceServer([&](server::ServerSetup& setup) {
             setup.data_dir = data_.data();
-            setup.download = behaviour;
+            setup.behaviour = behaviour;
         });
     }
 
@@ -106,8 +106,8 @@ TEST_F(Download, WholeBuildInSmallChunks) {
 }
 
 TEST_F(Download, MisbehavingServerLeavesNoPartialFile) {
-    for (const auto fault : {server::DownloadFault::CloseMidFile, server::DownloadFault::Stall,
-                             server::DownloadFault::NegativeChunk, server::DownloadFault::HugeChunk}) {
+    for (const auto fault : {server::Fault::CloseMidFile, server::Fault::Stall,
+                             server::Fault::NegativeChunk, server::Fault::HugeChunk}) {
         SCOPED_TRACE(static_cast<int>(fault));
         fs::remove_all(game_);
         auto server = start({.chunk_size = 100, .fault = fault});

@@ -177,6 +177,30 @@ commands::CommandReply run_ping(const std::string& args) {
     return reply.get_future().get();
 }
 
+TEST(StandIn, TrickleAnnouncesALongTextAndSendsItAByteAtATime) {
+    const auto trickle = stand_in({.misbehave = server::Misbehaviour::Trickle, .trickle_interval = 1ms});
+    auto socket = connect_game_server("127.0.0.1", trickle->ports().front());
+    ASSERT_TRUE(socket);
+    ASSERT_TRUE(socket->set_receive_timeout_ms(5000));
+    auto request = handshake_packet("127.0.0.1", trickle->ports().front()).value();
+    request.insert(request.end(), kStatusRequest.begin(), kStatusRequest.end());
+    ASSERT_TRUE(socket->send(request));
+    // Length, packet id 0, the text's length, then the first bytes of the text, one per read.
+    std::vector<std::uint8_t> got;
+    while (got.size() < 3 + 1 + 3 + 20) {
+        std::array<std::uint8_t, 64> buffer{};
+        auto n = socket->receive(buffer);
+        ASSERT_TRUE(n && *n > 0);
+        got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n));
+    }
+    std::vector<std::uint8_t> prefix;
+    append_varint(prefix, 1 + 3 + static_cast<std::uint32_t>(server::kTrickleText));
+    prefix.push_back(0x00);
+    append_varint(prefix, static_cast<std::uint32_t>(server::kTrickleText));
+    EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.begin() + 7), prefix);
+    EXPECT_EQ(got[7], '{');
+}
+
 TEST(PingCommand, AnswersInTheInterfacesShape) {
     const auto server = stand_in({.online = 12, .max_online = 100});
     const auto port = std::to_string(server->ports()[0]);
