@@ -108,7 +108,8 @@ TEST(FileCommands, OpenFolderOpensOnlyALocalFolder) {
         ASSERT_FALSE(answer) << path;
         EXPECT_EQ(answer.error(), text);
     }
-    if (test::plant_folder_link(tree.root(), tree.root() / "link")) {
+    // (A link to a folder above it: only where the tree's own clean-up does not follow links.)
+    if (test::kLinksAndPipes && test::plant_folder_link(tree.root(), tree.root() / "link")) {
         const auto answer = call(dispatcher, "open_folder", {{"path", (tree.root() / "link").string()}});
         ASSERT_FALSE(answer);
         EXPECT_EQ(answer.error(), "Not a folder: " + (tree.root() / "link").string());

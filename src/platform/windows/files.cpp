@@ -129,7 +129,11 @@ IoResult<void> rename_replacing(const std::filesystem::path& from, const std::fi
 }
 
 FileMove move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    // Without MOVEFILE_COPY_ALLOWED a move never turns into a copy; a link is renamed as a link.
+    // A reparse point (junction, symbolic link) is not moved: a rename of one is not to be trusted
+    // everywhere (Wine renames the folder a Unix link points to), so it stays, with its folder.
+    const DWORD attributes = ::GetFileAttributesW(from.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileMove::Failed;
+    // Without MOVEFILE_COPY_ALLOWED a move never turns into a copy.
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return FileMove::Moved;
     return ::GetLastError() == ERROR_NOT_SAME_DEVICE ? FileMove::OtherFileSystem : FileMove::Failed;
 }
