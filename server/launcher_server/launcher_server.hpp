@@ -64,6 +64,9 @@ struct ServerSetup {
     // The launcher executable offered to launchers whose digest differs from it; none: no update.
     std::optional<std::vector<std::uint8_t>> launcher_image{};
     std::chrono::milliseconds io_timeout{15000};
+    // What a client sends for one request must arrive within this, and an answer must be taken at
+    // 64 KiB per this at least (see SocketEnd).
+    std::chrono::milliseconds exchange_deadline{60000};
     std::size_t max_connections = 64;
     // Where refresh tokens survive a restart; none: they live in memory only.
     std::optional<std::filesystem::path> state_dir{};
@@ -96,9 +99,14 @@ private:
         platform::Socket socket;
         std::thread thread;
         std::atomic<bool> done{false};
+        std::atomic<bool> admitted{false};  // its handshake has arrived
+        bool evicted = false;
     };
 
     void reap_finished();
+    // At the connection cap: ends the oldest connection still waiting for its handshake, so that
+    // idle connections cannot keep real clients out. False when every connection is working.
+    bool evict_idle_locked();
     // Waits `interval`; false when the server stops first.
     bool pause(std::chrono::milliseconds interval);
 

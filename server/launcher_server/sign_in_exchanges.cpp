@@ -1,6 +1,7 @@
 // Authorize (2), Refresh (3) and Logout (4): the server's half of sign-in.
 
 #include <iostream>
+#include <thread>
 
 #include "bounded_read.hpp"
 #include "handlers.hpp"
@@ -49,15 +50,22 @@ IoResult<void> grant(Exchange& exchange, const User& user) {
 }  // namespace
 
 IoResult<void> serve_authorize(Exchange& exchange) {
-    if (!exchange.state.failed_sign_ins.begin(exchange.client)) return stream::write_bool(exchange.out, false);
-    // From here on the attempt counts as failed unless it succeeds, also when the client vanishes.
-    SignInAttempt attempt(exchange.state.failed_sign_ins, exchange.client);
+    auto& limits = exchange.state.failed_sign_ins;
+    if (!limits.allowed(exchange.client)) return stream::write_bool(exchange.out, false);
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;
 
     auto login = read_bounded_text(exchange.in, kMaxLogin, "login");
     if (!login) return std::unexpected(login.error());
     auto sealed = read_bounded_bytes(exchange.in, stream::kMaxEncryptedField, "encrypted password");
     if (!sealed) return std::unexpected(sealed.error());
+
+    // Only now does the attempt count: a login and a password arrived. Parallel attempts beyond
+    // the address's tries are answered as failed without a check.
+    if (!limits.begin(exchange.client)) return stream::write_bool(exchange.out, false);
+    // From here on the attempt counts as failed unless it succeeds, also when the client vanishes.
+    SignInAttempt attempt(limits, exchange.client);
+    const auto wait = limits.backoff(exchange.client, *login);
+    if (wait.count() > 0) std::this_thread::sleep_for(wait);
 
     // Every path hashes once with a full iteration count, so neither an unknown login nor a
     // ciphertext that does not decrypt answers sooner than a wrong password.
@@ -67,6 +75,7 @@ IoResult<void> serve_authorize(Exchange& exchange) {
     const bool matches = password_matches(password ? std::span<const std::uint8_t>(*password) : std::span<const std::uint8_t>(), stored);
     if (!matches || !user || !password) {
         std::cerr << "launcher-server: failed sign-in from " << exchange.client << '\n';
+        limits.note_failure(exchange.client, *login);
         return stream::write_bool(exchange.out, false);
     }
     attempt.succeeded();

@@ -16,11 +16,13 @@ std::int64_t now_seconds() {
 
 }  // namespace
 
-TokenStore::TokenStore(ConstructionKey, std::optional<std::filesystem::path> state_file, std::chrono::seconds refresh_lifetime)
-    : state_file_(std::move(state_file)), refresh_lifetime_(refresh_lifetime) {}
+TokenStore::TokenStore(ConstructionKey, std::optional<std::filesystem::path> state_file, std::chrono::seconds refresh_lifetime,
+                       std::chrono::seconds access_lifetime)
+    : state_file_(std::move(state_file)), refresh_lifetime_(refresh_lifetime), access_lifetime_(access_lifetime) {}
 
 std::expected<std::unique_ptr<TokenStore>, std::string> TokenStore::open(std::optional<std::filesystem::path> state_dir,
-                                                                        std::chrono::seconds refresh_lifetime) {
+                                                                        std::chrono::seconds refresh_lifetime,
+                                                                        std::chrono::seconds access_lifetime) {
     std::optional<std::filesystem::path> state_file;
     if (state_dir) {
         std::error_code ec;
@@ -32,7 +34,7 @@ std::expected<std::unique_ptr<TokenStore>, std::string> TokenStore::open(std::op
         }
         state_file = *state_dir / "refresh_tokens.json";
     }
-    auto store = std::make_unique<TokenStore>(ConstructionKey{}, std::move(state_file), refresh_lifetime);
+    auto store = std::make_unique<TokenStore>(ConstructionKey{}, std::move(state_file), refresh_lifetime, access_lifetime);
     if (auto loaded = store->load(); !loaded) return std::unexpected(loaded.error());
     return store;
 }
@@ -60,8 +62,9 @@ std::expected<void, std::string> TokenStore::load() {
 }
 
 void TokenStore::drop_expired_locked() {
-    const auto oldest = now_seconds() - refresh_lifetime_.count();
-    std::erase_if(refresh_, [&](const auto& entry) { return entry.second.issued < oldest; });
+    const auto now = now_seconds();
+    std::erase_if(refresh_, [&](const auto& entry) { return entry.second.issued < now - refresh_lifetime_.count(); });
+    std::erase_if(access_, [&](const auto& entry) { return entry.second.issued < now - access_lifetime_.count(); });
 }
 
 std::expected<void, std::string> TokenStore::save_locked() const {
@@ -89,7 +92,7 @@ std::expected<IssuedTokens, std::string> TokenStore::issue(std::string_view logi
         refresh_.erase(token_digest(*refresh));
         return std::unexpected(saved.error());
     }
-    access_[token_digest(*access)] = std::string(login);
+    access_[token_digest(*access)] = Access{std::string(login), token_digest(*refresh), now_seconds()};
     return IssuedTokens{std::move(*access), std::move(*refresh)};
 }
 
@@ -109,13 +112,21 @@ std::optional<std::string> TokenStore::redeem_refresh(std::string_view token) {
 std::optional<std::string> TokenStore::access_login(std::string_view token) const {
     std::lock_guard lock(mutex_);
     const auto it = access_.find(token_digest(token));
-    if (it == access_.end()) return std::nullopt;
-    return it->second;
+    if (it == access_.end() || it->second.issued < now_seconds() - access_lifetime_.count()) return std::nullopt;
+    return it->second.login;
 }
 
 bool TokenStore::end_access(std::string_view token) {
     std::lock_guard lock(mutex_);
-    return access_.erase(token_digest(token)) == 1;
+    const auto it = access_.find(token_digest(token));
+    if (it == access_.end()) return false;
+    // Signing out ends the whole sign-in: its refresh token must not bring it back.
+    const bool had_refresh = refresh_.erase(it->second.refresh_digest) == 1;
+    access_.erase(it);
+    if (had_refresh) {
+        if (auto saved = save_locked(); !saved) std::cerr << "launcher-server: " << saved.error() << '\n';
+    }
+    return true;
 }
 
 }  // namespace quill::server

@@ -1,16 +1,18 @@
 #include <iostream>
 
 #include "commands/bodies.hpp"
+#include "commands/game_dir_check.hpp"
 #include "packet/impl/download.hpp"
 
 namespace quill::commands {
 
 CommandReply client_update(const CommandContext& context, packet::Output output, config::Settings settings, SecretText token,
                            std::vector<rest::FileRequest> files) {
+    if (auto refused = game_dir_refusal(settings)) return std::unexpected(*refused);
     const std::string event = "progress_" + output.id;
     if (!is_valid_event_name(event)) std::cerr << ("No progress events: `" + event + "` is not an event name\n") << std::flush;
     const packet::ProgressSink sink = [&context, &event](const Json& payload) { (void)emit(context.emit, event, payload); };
-    // Never a failure: the interface reads false as "not everything arrived" and checks again.
+    // Past the folder check never a failure: the interface reads false as "not everything arrived".
     return Json(packet::client_update(stream::make_stream(), output, settings, token.value, files, packet::pause_registry(), sink,
                                       std::cerr));
 }

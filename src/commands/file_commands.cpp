@@ -5,6 +5,8 @@
 #include "common/parallel_pool.hpp"
 #include "common/utf8_path.hpp"
 #include "platform/disk.hpp"
+#include "platform/files.hpp"
+#include "platform/folder_entries.hpp"
 #include "platform/memory.hpp"
 #include "platform/process.hpp"
 #include "rest/delete_tree.hpp"
@@ -14,10 +16,14 @@
 namespace quill::commands {
 
 CommandReply open_folder(const CommandContext&, std::string path) {
+    // The opener runs whatever it is handed (a link, a program, a desktop entry, an address), so
+    // only a folder on this computer goes to it, and nothing that merely leads to one.
+    if (!platform::is_absolute_local_path(path)) return std::unexpected("Not a folder on this computer: " + path);
     std::error_code ec;
     const auto folder = path_from_utf8(path);
     // The player asked to see a folder that is yet to be filled: make it, so there is something to show.
-    if (!std::filesystem::exists(folder, ec)) std::filesystem::create_directories(folder, ec);
+    if (platform::entry_kind(folder) == platform::EntryKind::Missing) std::filesystem::create_directories(folder, ec);
+    if (platform::entry_kind(folder) != platform::EntryKind::Folder) return std::unexpected("Not a folder: " + path);
     platform::open_folder(path);
     return Json(nullptr);
 }

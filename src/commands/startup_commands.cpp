@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "commands/bodies.hpp"
+#include "commands/game_dir_check.hpp"
 #include "packet/impl/launcher.hpp"
 #include "startup/launch_texts.hpp"
 #include "startup/start_game.hpp"
@@ -10,6 +11,7 @@ namespace quill::commands {
 
 CommandReply start_game(const CommandContext& context, packet::Output output, config::Settings settings,
                         PlayerProfileArg profile, std::string selectedServerAndPort) {
+    if (auto refused = game_dir_refusal(settings)) return std::unexpected(*refused);
     auto texts = startup::reveal_launch_texts();
     if (!texts) return std::unexpected(texts.error());
     const std::string event = "debug_" + output.id;

@@ -1,4 +1,5 @@
 #include "commands/bodies.hpp"
+#include "commands/game_dir_check.hpp"
 
 #include "common/parallel_pool.hpp"
 #include "rest/verify_build.hpp"
@@ -6,7 +7,8 @@
 namespace quill::commands {
 
 CommandReply check_client_updates(const CommandContext&, packet::Output output, config::Settings settings, bool fastest) {
-    // Never a failure: a file that cannot be checked is one to fetch.
+    if (auto refused = game_dir_refusal(settings)) return std::unexpected(*refused);
+    // Past the folder check never a failure: a file that cannot be checked is one to fetch.
     return rest::to_json(rest::check_client_updates(output, settings, fastest, parallel_pool()));
 }
 

@@ -1,12 +1,16 @@
 #include "common/json.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace quill {
 namespace {
 
-// Forwards every SAX event to nlohmann's own DOM builder and keeps, per open object, the set of
-// member names seen so far.
+// Builds the document from the SAX events and notes every member name an object repeats. Objects
+// may be large (a peer decides), so both the name check (a hash set per open object) and the
+// insertion (appended at the end of the member list once the name is known to be new, where the
+// ordered object's own insertion would search its members again) take constant time per member:
+// a document of 200,000 members costs as much per member as one of ten.
 class DuplicateTrackingSax {
 public:
     using number_integer_t = Json::number_integer_t;
@@ -15,45 +19,48 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    explicit DuplicateTrackingSax(Json& root) : dom_(root, /*allow_exceptions=*/false) {}
+    explicit DuplicateTrackingSax(Json& root) : root_(root) {}
 
-    bool null() { return value(), dom_.null(); }
-    bool boolean(bool v) { return value(), dom_.boolean(v); }
-    bool number_integer(number_integer_t v) { return value(), dom_.number_integer(v); }
-    bool number_unsigned(number_unsigned_t v) { return value(), dom_.number_unsigned(v); }
-    bool number_float(number_float_t v, const string_t& s) { return value(), dom_.number_float(v, s); }
-    bool string(string_t& v) { return value(), dom_.string(v); }
-    bool binary(binary_t& v) { return value(), dom_.binary(v); }
+    bool null() { return put(Json(nullptr)), true; }
+    bool boolean(bool v) { return put(Json(v)), true; }
+    bool number_integer(number_integer_t v) { return put(Json(v)), true; }
+    bool number_unsigned(number_unsigned_t v) { return put(Json(v)), true; }
+    bool number_float(number_float_t v, const string_t&) { return put(Json(v)), true; }
+    bool string(string_t& v) { return put(Json(std::move(v))), true; }
+    bool binary(binary_t& v) { return put(Json::binary(std::move(v))), true; }
 
-    bool start_object(std::size_t n) {
-        value();
-        frames_.push_back(Frame{true, {}, {}, 0});
-        return dom_.start_object(n);
+    bool start_object(std::size_t) {
+        Json* made = put(Json::object());
+        frames_.push_back(Frame{made, true, {}, {}, 0});
+        return true;
     }
     bool key(string_t& k) {
         Frame& top = frames_.back();
-        if (std::find(top.keys.begin(), top.keys.end(), k) != top.keys.end()) {
+        auto& members = top.node->get_ref<Json::object_t&>();
+        if (top.keys.insert(k).second) {
+            members.emplace_back(k, nullptr);
+            member_ = &members.back().second;
+        } else {
             JsonPath path = current_path();
             path.push_back(k);
             duplicates_.push_back(std::move(path));
-        } else {
-            top.keys.push_back(k);
+            member_ = &(*top.node)[k];  // the later value wins, as in a plain parse
         }
         top.segment = k;
-        return dom_.key(k);
+        return true;
     }
     bool end_object() {
         frames_.pop_back();
-        return dom_.end_object();
+        return true;
     }
-    bool start_array(std::size_t n) {
-        value();
-        frames_.push_back(Frame{false, {}, {}, 0});
-        return dom_.start_array(n);
+    bool start_array(std::size_t) {
+        Json* made = put(Json::array());
+        frames_.push_back(Frame{made, false, {}, {}, 0});
+        return true;
     }
     bool end_array() {
         frames_.pop_back();
-        return dom_.end_array();
+        return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
         error_ = e.what();
@@ -65,17 +72,29 @@ public:
 
 private:
     struct Frame {
+        Json* node;  // stays put: its parent gains no member or element until this one ends
         bool is_object;
-        std::vector<std::string> keys;  // objects here are small: a linear scan is enough
-        std::string segment;            // current member name, or array index as text
+        std::unordered_set<std::string> keys;
+        std::string segment;  // current member name, or array index as text
         std::size_t next_index;
     };
 
-    // Called before every value: inside an array, this value's index becomes the path segment.
-    void value() {
-        if (!frames_.empty() && !frames_.back().is_object) {
-            frames_.back().segment = std::to_string(frames_.back().next_index++);
+    // Places a value where the parse stands: the root, the next element of an array, or the
+    // member whose name came last.
+    Json* put(Json v) {
+        if (frames_.empty()) {
+            root_ = std::move(v);
+            return &root_;
         }
+        Frame& top = frames_.back();
+        if (!top.is_object) {
+            top.segment = std::to_string(top.next_index++);
+            auto& elements = top.node->get_ref<Json::array_t&>();
+            elements.push_back(std::move(v));
+            return &elements.back();
+        }
+        *member_ = std::move(v);
+        return member_;
     }
     JsonPath current_path() const {
         JsonPath path;
@@ -85,8 +104,9 @@ private:
         return path;
     }
 
-    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    Json& root_;
     std::vector<Frame> frames_;
+    Json* member_ = nullptr;
     std::vector<JsonPath> duplicates_;
     std::string error_;
 };

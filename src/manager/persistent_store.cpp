@@ -5,6 +5,7 @@
 
 #include "common/utf8.hpp"
 #include "manager/store_document.hpp"
+#include "platform/files.hpp"
 #include "platform/os_error.hpp"
 
 namespace quill::manager {
@@ -28,6 +29,16 @@ Presence presence(const std::filesystem::path& path) {
     return ec ? Presence::Unknown : Presence::Present;
 }
 
+// Writes the store. Once the new file stands in place the write has happened: a folder that could
+// not be flushed after the rename is reported on the diagnostics stream, never as a failed write
+// (the caller would take the old value for the current one).
+IoResult<void> write_store_file(const PersistentStore& store, const std::filesystem::path& path, std::span<const std::uint8_t> sealed) {
+    std::optional<IoError> unflushed;
+    auto written = platform::replace_file_atomically(path, sealed, store.flush, &unflushed);
+    if (written && unflushed) report(store, "store written, its folder not flushed: ", unflushed->message);
+    return written;
+}
+
 }  // namespace
 
 std::expected<Json, std::string> get_value(const PersistentStore& store, std::string_view name) {
@@ -49,9 +60,7 @@ std::expected<Json, std::string> get_value(const PersistentStore& store, std::st
         if (!text) return fail("fail serialize json ", text.error());
         auto sealed = seal_store(*text, store.key_source);
         if (!sealed) return std::unexpected(sealed.error());
-        if (auto written = platform::replace_file_atomically(path, *sealed, store.flush); !written) {
-            return fail("fail write json ", written.error().message);
-        }
+        if (auto written = write_store_file(store, path, *sealed); !written) return fail("fail write json ", written.error().message);
     }
     const auto member = document->find(name);
     if (member == document->end()) return Json(nullptr);
@@ -85,9 +94,7 @@ std::expected<void, std::string> set_value(const PersistentStore& store, const s
     if (!text) return fail("fail serialize json ", text.error());
     auto sealed = seal_store(*text, store.key_source);
     if (!sealed) return std::unexpected(sealed.error());
-    if (auto written = platform::replace_file_atomically(path, *sealed, store.flush); !written) {
-        return fail("fail write file ", written.error().message);
-    }
+    if (auto written = write_store_file(store, path, *sealed); !written) return fail("fail write file ", written.error().message);
     return {};
 }
 

@@ -26,6 +26,12 @@ struct FileContents {
     std::optional<IoError> stopped_by;  // a read error part-way; `bytes` holds what came before it
 };
 
+// Whether `path` (UTF-8) names a place on this machine by an absolute path: here it begins with
+// "/"; on Windows a drive letter, a colon and a separator ("C:\"), never a network share
+// ("\\server\share"), a device or verbatim path ("\\.\", "\\?\"), nor a path relative to a drive
+// or to the current drive's root.
+bool is_absolute_local_path(std::string_view path);
+
 // Reads the whole file. Fails only when it cannot be opened.
 IoResult<FileContents> read_file(const std::filesystem::path& path);
 
@@ -49,8 +55,10 @@ enum class Flush { Yes, No };
 // same folder (`path` + ".tmp"), which is flushed and then moved over `path` in one step, and the
 // folder is flushed. The file is readable and writable by its owner only. Flush::No skips both
 // flushes (for measurements only). On failure `path` is untouched and the temporary file removed.
+// Once the rename has landed the call succeeds: a failed flush of the folder after it goes to
+// `unflushed` when given (the new contents are in place, only not yet sure to survive a power cut).
 IoResult<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                       Flush flush = Flush::Yes);
+                                       Flush flush = Flush::Yes, std::optional<IoError>* unflushed = nullptr);
 
 // Moves `from` to `to`, replacing whatever is at `to` in one step.
 IoResult<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);

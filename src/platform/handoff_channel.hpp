@@ -15,6 +15,10 @@
 
 namespace quill::platform {
 
+// The longest the launcher waits on the channel for each step (connecting, and writing the payload
+// until the peer has read it): a program squatting the channel cannot hold a launch.
+inline constexpr std::chrono::milliseconds kHandoffTimeout{5000};
+
 // One connected end of the channel, closed when it goes.
 class HandoffConnection {
 public:
@@ -31,9 +35,10 @@ public:
 
     bool valid() const { return handle_ != kInvalid; }
     Native native() const { return handle_; }
-    // The process on the other end (the one that serves the channel, seen from the client).
+    // The process on the other end (the one that serves the channel, seen from the client). Here
+    // a peer that runs as another user fails.
     IoResult<ProcessId> peer_process() const;
-    // Writes every byte, waiting as long as the peer takes.
+    // Writes every byte, waiting at most kHandoffTimeout for the peer to take them.
     IoResult<void> write_all(std::span<const std::uint8_t> bytes);
     // One read; 0 once the other end has closed.
     IoResult<std::size_t> read(std::span<std::uint8_t> into);
@@ -45,7 +50,7 @@ private:
 };
 
 // Connects to a channel someone already serves at `path`; fails at once when nobody does. When
-// the channel exists but is busy, waits for it.
+// the channel exists but is busy, waits for it, at most kHandoffTimeout.
 IoResult<HandoffConnection> open_handoff_channel(std::string_view path);
 
 // The serving end. Here a socket file left at the path by an earlier run is replaced (only when it

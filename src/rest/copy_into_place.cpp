@@ -56,9 +56,9 @@ bool same_contents(const fs::path& a, const fs::path& b) {
 
 // Makes the checked copy of `from` at `temporary`; `made` tells whether anything was created there
 // (only then is it ours to remove).
-bool copy_checked(const fs::path& from, const fs::file_status& status, const fs::path& temporary, bool& made) {
+bool copy_checked(const fs::path& from, platform::EntryKind kind, const fs::path& temporary, bool& made) {
     std::error_code ec;
-    if (fs::is_symlink(status)) {
+    if (kind == platform::EntryKind::Link) {
         const fs::path target = fs::read_symlink(from, ec);
         if (ec) return false;
         fs::create_symlink(target, temporary, ec);
@@ -77,13 +77,14 @@ bool copy_checked(const fs::path& from, const fs::file_status& status, const fs:
 
 }  // namespace
 
-bool copy_into_place(const fs::path& from, const fs::path& to) {
+bool copy_into_place(const fs::path& from, const fs::path& to, platform::EntryKind kind) {
     std::error_code ec;
-    const auto status = fs::symlink_status(from, ec);
-    if (ec || !(fs::is_regular_file(status) || fs::is_symlink(status))) return false;
+    if (kind != platform::EntryKind::File && kind != platform::EntryKind::Link) return false;
+    // Seen again now: a file swapped for a link since the walk is not copied through.
+    if (platform::entry_kind(from) != kind) return false;
     const fs::path temporary = temporary_beside(to);
     bool made = false;
-    if (copy_checked(from, status, temporary, made) && platform::move_file(temporary, to) == platform::FileMove::Moved) {
+    if (copy_checked(from, kind, temporary, made) && platform::move_file(temporary, to) == platform::FileMove::Moved) {
         return true;
     }
     if (made) fs::remove(temporary, ec);

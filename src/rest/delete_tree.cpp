@@ -7,13 +7,16 @@ namespace quill::rest {
 namespace fs = std::filesystem;
 
 bool recursive_delete(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) return false;
+    if (platform::entry_kind(path) == EntryKind::Missing) return false;
     // One file that cannot go (open in another program) should not keep the rest of a game folder.
+    // A link goes as a link: a junction planted in a game folder must not lead the delete to the
+    // folder it points to.
     const Tree tree = walk_tree(path);
-    for (const TreeEntry& entry : tree.others) fs::remove(entry.path, ec);
-    for (auto folder = tree.folders.rbegin(); folder != tree.folders.rend(); ++folder) fs::remove(folder->path, ec);
-    return fs::exists(fs::symlink_status(path, ec));
+    for (const TreeEntry& entry : tree.others) (void)platform::remove_entry(entry.path, entry.kind);
+    for (auto folder = tree.folders.rbegin(); folder != tree.folders.rend(); ++folder) {
+        (void)platform::remove_entry(folder->path, EntryKind::Folder);
+    }
+    return platform::entry_kind(path) != EntryKind::Missing;
 }
 
 }  // namespace quill::rest

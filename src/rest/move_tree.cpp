@@ -41,7 +41,7 @@ Outcome move_one(const TreeEntry& entry, const fs::path& to) {
         case platform::FileMove::Moved:
             return Outcome::Moved;
         case platform::FileMove::OtherFileSystem:
-            return copy_into_place(entry.path, target) ? Outcome::Copied : Outcome::Stayed;
+            return copy_into_place(entry.path, target, entry.kind) ? Outcome::Copied : Outcome::Stayed;
         case platform::FileMove::Failed:
             break;
     }
@@ -52,7 +52,7 @@ Outcome move_one(const TreeEntry& entry, const fs::path& to) {
 
 bool move_from_to(const fs::path& from, const fs::path& to, ParallelPool& pool) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(from, ec))) return false;
+    if (platform::entry_kind(from) == EntryKind::Missing) return false;
     // Moving a folder into itself would chase its own files and, at the clean-up, could remove the
     // very folder everything was moved into.
     const auto from_full = resolved(from);
@@ -73,14 +73,13 @@ bool move_from_to(const fs::path& from, const fs::path& to, ParallelPool& pool) 
     // both stay.
     if (std::ranges::find(outcomes, Outcome::Copied) != outcomes.end() && platform::flush_volume(to)) {
         pool.for_each_index(outcomes.size(), [&](std::size_t i) {
-            std::error_code ignored;
-            if (outcomes[i] == Outcome::Copied) fs::remove(tree.others[i].path, ignored);
+            if (outcomes[i] == Outcome::Copied) (void)platform::remove_entry(tree.others[i].path, tree.others[i].kind);
         });
     }
     // Deepest folders first; a folder that still holds anything (a file that stayed, something
     // added meanwhile) is not empty and stays with all above it.
     for (auto folder = tree.folders.rbegin(); folder != tree.folders.rend(); ++folder) {
-        fs::remove(folder->path, ec);
+        (void)platform::remove_entry(folder->path, EntryKind::Folder);
     }
     return true;
 }

@@ -6,14 +6,13 @@ namespace fs = std::filesystem;
 
 Tree walk_tree(const fs::path& root) {
     Tree tree;
-    std::error_code ec;
-    const auto root_status = fs::symlink_status(root, ec);
-    if (ec || !fs::exists(root_status)) return tree;
-    if (!fs::is_directory(root_status)) {
-        tree.others.push_back({root, {}});
+    const EntryKind root_kind = platform::entry_kind(root);
+    if (root_kind == EntryKind::Missing) return tree;
+    if (root_kind != EntryKind::Folder) {
+        tree.others.push_back({root, {}, root_kind});
         return tree;
     }
-    tree.folders.push_back({root, {}});
+    tree.folders.push_back({root, {}, EntryKind::Folder});
     // Folders still to list, by index into tree.folders (which grows while we walk).
     std::vector<std::size_t> pending{0};
     while (!pending.empty()) {
@@ -21,20 +20,17 @@ Tree walk_tree(const fs::path& root) {
         pending.pop_back();
         const fs::path folder = tree.folders[index].path;
         const fs::path relative = tree.folders[index].relative;
-        fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-        if (ec) continue;
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            const auto status = it->symlink_status(ec);
-            if (ec) continue;
-            TreeEntry entry{it->path(), relative / it->path().filename()};
-            if (fs::is_directory(status)) {
+        auto entries = platform::list_folder(folder);
+        if (!entries) continue;
+        for (auto& entry : *entries) {
+            TreeEntry found{folder / entry.name, relative / entry.name, entry.kind};
+            if (entry.kind == EntryKind::Folder) {
                 pending.push_back(tree.folders.size());
-                tree.folders.push_back(std::move(entry));
+                tree.folders.push_back(std::move(found));
             } else {
-                tree.others.push_back(std::move(entry));
+                tree.others.push_back(std::move(found));
             }
         }
-        // An error part-way leaves the iterator at its end: what was listed is kept.
     }
     return tree;
 }

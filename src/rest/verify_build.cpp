@@ -11,6 +11,7 @@
 #include "common/utf8_path.hpp"
 #include "crypto/md5.hpp"
 #include "platform/file_reader.hpp"
+#include "platform/folder_entries.hpp"
 #include "rest/local_path.hpp"
 
 namespace quill::rest {
@@ -46,6 +47,29 @@ bool differs(const std::filesystem::path& path, const packet::FileMeta& meta, st
     }
     const auto digest = hasher.finish();
     return !digest || *digest != meta.md5;
+}
+
+// Whether every element of `inside` below `game_dir` is a folder or a file of its own, or a link
+// that lands inside the game folder (`resolved_root`) again: a check never reads through a link to
+// elsewhere (on Windows, through no reparse point at all), so a link planted in a game folder
+// cannot make the launcher read another folder's files.
+bool stays_inside(const std::filesystem::path& game_dir, const std::optional<std::filesystem::path>& resolved_root,
+                  std::string_view inside) {
+    std::filesystem::path at = game_dir;
+    for (std::string_view left = inside;;) {
+        const auto slash = left.find('/');
+        at /= path_from_utf8(left.substr(0, slash));
+        switch (platform::entry_kind(at)) {
+            case platform::EntryKind::Folder:
+            case platform::EntryKind::File: break;
+            case platform::EntryKind::Link:
+                if (!resolved_root || !platform::link_lands_inside(at, *resolved_root)) return false;
+                break;
+            default: return false;
+        }
+        if (slash == std::string_view::npos) return true;
+        left.remove_prefix(slash + 1);
+    }
 }
 
 FileRequest request_of(const packet::FileMeta& meta) {
@@ -97,6 +121,7 @@ std::vector<FileRequest> check_client_updates(const packet::Output& output, cons
     // One flag per entry, written by one task each (bytes, not vector<bool>: no shared words).
     std::vector<std::uint8_t> differs_flags(entries.size(), 0);
     const std::filesystem::path game_dir = path_from_utf8(settings.game_dir);
+    const auto resolved_root = platform::resolved_path(game_dir);
     const std::size_t tasks = (entries.size() + kFilesPerTask - 1) / kFilesPerTask;
     pool.for_each_index(tasks, [&](std::size_t task) {
         std::vector<std::uint8_t> buffer(kReadBlock);
@@ -105,7 +130,8 @@ std::vector<FileRequest> check_client_updates(const packet::Output& output, cons
         for (std::size_t i = task * kFilesPerTask; i < end; ++i) {
             const Entry& entry = entries[i];
             if (!entry.verified) continue;
-            differs_flags[i] = !entry.inside || differs(game_dir / path_from_utf8(*entry.inside), *entry.meta, buffer, hasher);
+            differs_flags[i] = !entry.inside || !stays_inside(game_dir, resolved_root, *entry.inside) ||
+                               differs(game_dir / path_from_utf8(*entry.inside), *entry.meta, buffer, hasher);
         }
     });
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -32,11 +32,18 @@ std::vector<ServerStatus> ping_servers(std::span<const ServerAddress> servers, S
         for (std::size_t i = next++; i < servers.size(); i = next++) statuses[i] = status_of(servers[i], cache, clock, connect);
     };
     {
-        // The calling thread takes part, so every server is answered even when no thread starts.
-        const std::size_t helpers = std::min(servers.size(), kMaxConcurrentQueries) - (servers.empty() ? 0 : 1);
+        // The calling thread takes part, so every server is answered even when no thread starts
+        // (or the calls running beside this one hold every helper).
+        const std::size_t wanted = std::min(servers.size(), kMaxConcurrentQueries) - (servers.empty() ? 0 : 1);
+        const std::size_t granted = cache.take_helpers(wanted, kMaxConcurrentQueries);
+        struct GiveBack {
+            ServerStatusCache& cache;
+            std::size_t count;
+            ~GiveBack() { cache.give_back_helpers(count); }
+        } give_back{cache, granted};
         std::vector<std::jthread> threads;
-        threads.reserve(helpers);
-        for (std::size_t t = 0; t < helpers; ++t) {
+        threads.reserve(granted);
+        for (std::size_t t = 0; t < granted; ++t) {
             try {
                 threads.emplace_back(work);
             } catch (const std::system_error&) {
@@ -44,7 +51,7 @@ std::vector<ServerStatus> ping_servers(std::span<const ServerAddress> servers, S
             }
         }
         work();
-    }  // joins the helpers
+    }  // joins the helpers, then gives them back
     return statuses;
 }
 

@@ -1,5 +1,7 @@
 #include "server_pinger/status_cache.hpp"
 
+#include <algorithm>
+
 namespace quill::server_pinger {
 
 std::optional<ServerStatus> ServerStatusCache::fresh(const std::string& addr, std::int32_t port, TimePoint now) const {
@@ -22,6 +24,18 @@ void ServerStatusCache::store(const std::string& addr, std::int32_t port, const 
 ServerStatusCache& server_status_cache() {
     static ServerStatusCache cache;
     return cache;
+}
+
+std::size_t ServerStatusCache::take_helpers(std::size_t wanted, std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    const std::size_t granted = std::min(wanted, limit > helpers_running_ ? limit - helpers_running_ : 0);
+    helpers_running_ += granted;
+    return granted;
+}
+
+void ServerStatusCache::give_back_helpers(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    helpers_running_ -= std::min(count, helpers_running_);
 }
 
 }  // namespace quill::server_pinger

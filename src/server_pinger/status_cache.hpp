@@ -5,6 +5,7 @@
 // unwinds with the mutex released and leaves the map as it was: later calls are unaffected.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,7 +32,14 @@ public:
     // Inserts or overwrites the entry.
     void store(const std::string& addr, std::int32_t port, const ServerStatus& status, TimePoint stored_at);
 
+    // The helper threads of all calls that share this cache are bounded together: overlapping
+    // `ping` calls (a page script may start many) never hold more than `limit` between them.
+    // Takes up to `wanted` of what is left and answers how many; give them back when done.
+    std::size_t take_helpers(std::size_t wanted, std::size_t limit);
+    void give_back_helpers(std::size_t count);
+
 private:
+    std::size_t helpers_running_ = 0;  // guarded by mutex_
     struct Entry {
         ServerStatus status;
         TimePoint stored_at;

@@ -1,6 +1,7 @@
 #include "server_pinger/status_query.hpp"
 
 #include <chrono>
+#include <memory>
 
 #include "crypto/random.hpp"
 #include "server_pinger/status_wire.hpp"
@@ -35,16 +36,17 @@ IoResult<platform::Socket> connect_game_server(std::string_view host, std::int32
 
 ServerStatus query_server_status(std::string_view addr, std::int32_t port, const MonotonicClock& clock,
                                  const StatusConnect& connect) {
+    auto deadline = std::make_shared<stream::ExchangeDeadline>(kIoTimeoutMs);
+    deadline->restart(kExchangeDeadline);
     auto socket = connect(addr, port);
     if (!socket) return {};
-    if (!socket->set_receive_timeout_ms(kIoTimeoutMs) || !socket->set_send_timeout_ms(kIoTimeoutMs)) return {};
     // The ping goes out in two writes; without this the second waits for the first one's
     // acknowledgement, and the round trip measures the peer's delayed-ACK timer instead.
     if (!socket->set_no_delay(true)) return {};
     auto read_handle = socket->duplicate();
     if (!read_handle) return {};
-    stream::SocketWriter writer(std::move(*socket));
-    stream::SocketReader reader(std::move(*read_handle));
+    stream::SocketWriter writer(std::move(*socket), deadline);
+    stream::SocketReader reader(std::move(*read_handle), deadline);
 
     const auto handshake = handshake_packet(addr, port);
     if (!handshake) return {};  // nothing sent

@@ -2,6 +2,7 @@
 // One status exchange with one game server, without the cache. Every failure (resolution,
 // connect, a time-out, a malformed or mismatching answer) gives the zero status.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace quill::server_pinger {
 inline constexpr std::uint32_t kConnectTimeoutMs = 3000;
 // Every send and receive of the exchange.
 inline constexpr std::uint32_t kIoTimeoutMs = 2000;
+// The whole exchange, the connect included: a server that drips a byte now and then within the
+// read time-out is cut off here, not hours later.
+inline constexpr std::chrono::milliseconds kExchangeDeadline{5000};
 
 // Opens the TCP connection to a game server.
 using StatusConnect = std::function<IoResult<platform::Socket>(std::string_view host, std::int32_t port)>;

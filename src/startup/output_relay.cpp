@@ -14,6 +14,16 @@ void hand_on(std::string_view line, const LineSink& emit_line) {
     emit_line(std::string(line));
 }
 
+// `at`, or the start of the character that `at` would cut through.
+std::size_t cut_before_character(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::size_t lead = at - 1;
+    while (lead > 0 && at - 1 - lead < 3 && (byte(lead) & 0xC0) == 0x80) --lead;
+    const unsigned char first = byte(lead);
+    const std::size_t length = first < 0x80 ? 1 : (first & 0xE0) == 0xC0 ? 2 : (first & 0xF0) == 0xE0 ? 3 : (first & 0xF8) == 0xF0 ? 4 : 1;
+    return lead > 0 && lead + length > at ? lead : at;
+}
+
 }  // namespace
 
 void relay_game_output(const ReadOutput& read, const LineSink& emit_line) {
@@ -34,6 +44,13 @@ void relay_game_output(const ReadOutput& read, const LineSink& emit_line) {
             chunk.remove_prefix(feed + 1);
         }
         pending.append(chunk);
+        // A game that prints without line feeds must not grow the launcher: a long line goes on
+        // in pieces, each cut before a character, never inside one.
+        while (pending.size() >= kMaxRelayedLine) {
+            const std::size_t cut = cut_before_character(pending, kMaxRelayedLine);
+            hand_on(std::string_view(pending).substr(0, cut), emit_line);
+            pending.erase(0, cut);
+        }
     }
     if (!pending.empty()) hand_on(pending, emit_line);
 }

@@ -16,10 +16,13 @@ using ReadOutput = std::function<IoResult<std::size_t>(std::span<std::uint8_t>)>
 using LineSink = std::function<void(const std::string& line)>;
 
 inline constexpr std::size_t kRelayBufferBytes = 8192;
+// The longest line handed on whole; a longer one is handed on in pieces of at most this many bytes.
+inline constexpr std::size_t kMaxRelayedLine = 64 * 1024;
 
 // Reads until the end of the stream (a read error counts as the end), splits at each line feed,
 // drops the line end (LF or CR LF) and hands on every line that is valid UTF-8, an empty one as "";
-// a line that is not valid UTF-8 is skipped. A last line without a line feed is handed on too.
+// a line that is not valid UTF-8 is skipped. A last line without a line feed is handed on too, and
+// a line longer than kMaxRelayedLine in pieces (cut between characters).
 void relay_game_output(const ReadOutput& read, const LineSink& emit_line);
 
 // Reads until the end of the stream and keeps nothing.

@@ -29,23 +29,25 @@ std::optional<platform::HandoffConnection> connect_to_started(const LaunchTexts&
 }
 
 // Runs `work` on a thread of its own that is not joined: a program the game started may hold the
-// output open past the game's own end. Without a thread the output is closed instead, which is
-// worse for a talkative game but never holds the launcher.
-void on_own_thread(std::function<void()> work) {
+// output open past the game's own end. False when no thread could start.
+bool on_own_thread(std::function<void()> work) {
     try {
         std::thread(std::move(work)).detach();
+        return true;
     } catch (...) {
+        return false;
     }
 }
 
+// The output is always read to its end, never closed early: a closed pipe kills the game at its
+// next line. Without a thread of its own the drain runs here, which holds this call until the
+// output ends, never the rest of the launcher.
 void follow_output(platform::OutputPipe output, bool debug, const LaunchDeps& deps) {
     auto pipe = std::make_shared<platform::OutputPipe>(std::move(output));
     ReadOutput read = [pipe](std::span<std::uint8_t> into) { return pipe->read(into); };
-    if (debug) {
-        on_own_thread([read, emit = deps.emit] { relay_game_output(read, emit); });
-    } else {
-        on_own_thread([read] { drain_game_output(read); });
-    }
+    const bool running = debug ? on_own_thread([read, emit = deps.emit] { relay_game_output(read, emit); })
+                               : on_own_thread([read] { drain_game_output(read); });
+    if (!running) drain_game_output(read);
 }
 
 }  // namespace
@@ -97,6 +99,8 @@ std::expected<bool, std::string> start_game(const LaunchRequest& request, const 
     auto channel = connect_to_started(texts, started->id(), deps);
     if (!channel) {
         deps.emit("fail connection to process");
+        // The program runs on without its document; its output is read all the same.
+        follow_output(started->take_output(), false, deps);
         return true;
     }
     // The game goes on whether or not the document arrived whole; its own starter reports that.

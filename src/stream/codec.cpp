@@ -110,8 +110,18 @@ IoResult<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size
         return io_fail(IoErrorKind::InvalidData, "Length " + std::to_string(length) + " exceeds the limit of " +
                                                      std::to_string(max_length) + " bytes");
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    if (auto r = read_exact(in, bytes); !r) return std::unexpected(r.error());
+    // Grown in steps as the bytes arrive, never to the announced length up front: a peer that
+    // announces 64 MiB and sends nothing costs one step, not 64 MiB.
+    constexpr std::size_t kStep = 64 * 1024;
+    std::vector<std::uint8_t> bytes;
+    std::size_t filled = 0;
+    const auto total = static_cast<std::size_t>(length);
+    while (filled < total) {
+        const std::size_t step = std::min(total - filled, std::max(kStep, filled));
+        bytes.resize(filled + step);
+        if (auto r = read_exact(in, std::span(bytes).subspan(filled, step)); !r) return std::unexpected(r.error());
+        filled += step;
+    }
     return bytes;
 }
 

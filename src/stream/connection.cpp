@@ -1,5 +1,6 @@
 #include "stream/connection.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "quill_build_settings.hpp"
@@ -26,6 +27,78 @@ IoResult<std::uint32_t> effective_timeout_ms(std::int32_t configured) {
     if (configured == 0) return io_fail(IoErrorKind::InvalidInput, "cannot set a 0 duration timeout");
     if (configured < 0) return std::numeric_limits<std::uint32_t>::max();
     return static_cast<std::uint32_t>(configured);
+}
+
+void ExchangeDeadline::restart(std::optional<std::chrono::milliseconds> budget) {
+    if (budget) {
+        at_ = Clock::now() + *budget;
+    } else {
+        at_.reset();
+    }
+}
+
+IoResult<std::uint32_t> ExchangeDeadline::next_timeout_ms() const {
+    if (!at_) return io_timeout_ms_;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*at_ - Clock::now()).count();
+    if (left <= 0) return io_fail(IoErrorKind::Other, "The exchange took too long");
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(left, io_timeout_ms_));
+}
+
+IoResult<std::size_t> SocketReader::receive(std::span<std::uint8_t> into) {
+    if (deadline_) {
+        auto ms = deadline_->next_timeout_ms();
+        if (!ms) return std::unexpected(ms.error());
+        if (*ms != applied_ms_) {
+            if (auto r = socket_.set_receive_timeout_ms(*ms); !r) return std::unexpected(r.error());
+            applied_ms_ = *ms;
+        }
+    }
+    auto got = socket_.receive(into);
+    // A read cut short by the deadline says so, not the system's time-out text.
+    if (!got && deadline_ && !deadline_->next_timeout_ms()) return std::unexpected(deadline_->next_timeout_ms().error());
+    return got;
+}
+
+IoResult<std::size_t> SocketWriter::send(std::span<const std::uint8_t> bytes) {
+    if (deadline_) {
+        auto ms = deadline_->next_timeout_ms();
+        if (!ms) return std::unexpected(ms.error());
+        if (*ms != applied_ms_) {
+            if (auto r = socket_.set_send_timeout_ms(*ms); !r) return std::unexpected(r.error());
+            applied_ms_ = *ms;
+        }
+    }
+    auto sent = socket_.send(bytes);
+    if (!sent && deadline_ && !deadline_->next_timeout_ms()) return std::unexpected(deadline_->next_timeout_ms().error());
+    return sent;
+}
+
+std::optional<std::chrono::milliseconds> exchange_deadline(std::int32_t timeout_ms, std::uint8_t kind) {
+    if (timeout_ms <= 0) return std::nullopt;
+    const std::chrono::milliseconds one(timeout_ms);
+    switch (kind) {
+        case 1:  // the launcher image
+        case 6:  // a download: per chunk
+            return one * kChunkDeadlineFactor;
+        case 5: return one * 3;
+        default: return one * 2;
+    }
+}
+
+std::optional<std::chrono::milliseconds> chunk_deadline(std::int32_t timeout_ms) {
+    if (timeout_ms <= 0) return std::nullopt;
+    return std::chrono::milliseconds(timeout_ms) * kChunkDeadlineFactor;
+}
+
+IoResult<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses, std::uint32_t timeout_ms) {
+    if (addresses.empty()) return io_fail(IoErrorKind::InvalidInput, "could not resolve to any addresses");
+    IoError last;
+    for (const auto& address : addresses) {
+        auto socket = platform::connect_to(address, timeout_ms);
+        if (socket) return std::move(*socket);
+        last = std::move(socket.error());
+    }
+    return std::unexpected(std::move(last));
 }
 
 IoResult<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses) {
@@ -68,9 +141,16 @@ IoResult<Connection> connect(const Stream& stream, std::uint8_t kind) {
         return io_fail(IoErrorKind::NotConnected, "The launcher server's public key is not available in this build");
     }
     if (stream.port < 0 || stream.port > 65535) return io_fail(IoErrorKind::InvalidInput, "invalid port value");
+    // The deadline counts from before the connect: a server that accepts slowly spends its budget.
+    // (A time-out of 0 is refused only once the connection stands, as before there was a deadline.)
+    auto deadline = std::make_shared<ExchangeDeadline>(stream.timeout_ms > 0 ? static_cast<std::uint32_t>(stream.timeout_ms)
+                                                                              : std::numeric_limits<std::uint32_t>::max());
+    deadline->restart(exchange_deadline(stream.timeout_ms, kind));
     auto addresses = platform::resolve(stream.host, static_cast<std::uint16_t>(stream.port));
     if (!addresses) return std::unexpected(addresses.error());
-    auto socket = connect_first(*addresses);
+    auto connect_ms = deadline->next_timeout_ms();
+    if (!connect_ms) return std::unexpected(connect_ms.error());
+    auto socket = stream.timeout_ms > 0 ? connect_first(*addresses, *connect_ms) : connect_first(*addresses);
     if (!socket) return std::unexpected(socket.error());
 
     // From here on, returning drops the socket (and its duplicate), which closes both.
@@ -82,7 +162,7 @@ IoResult<Connection> connect(const Stream& stream, std::uint8_t kind) {
     auto duplicate = socket->duplicate();
     if (!duplicate) return std::unexpected(duplicate.error());
 
-    Connection connection{SocketWriter(std::move(*duplicate)), SocketReader(std::move(*socket))};
+    Connection connection{SocketWriter(std::move(*duplicate), deadline), SocketReader(std::move(*socket), deadline), deadline};
     if (auto r = send_handshake(stream, connection.writer, kind); !r) return std::unexpected(r.error());
     if (auto r = read_admission(connection.reader); !r) return std::unexpected(r.error());
     return connection;

@@ -3,7 +3,9 @@
 // the configuration, the socket is opened with its options, and the handshake names the request
 // kind and reads the server's admission.
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,31 +34,66 @@ std::optional<Stream> make_stream(const config::ConfigStateResult& state, const 
 // The context for the process-wide configuration.
 std::optional<Stream> make_stream();
 
+// The deadline of a whole exchange, shared by both ends of its connection: each read and write
+// waits at most the per-read time-out and never past the deadline, so a server that keeps a call
+// alive by trickling a byte now and then is cut off all the same. No deadline: per-read only.
+class ExchangeDeadline {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit ExchangeDeadline(std::uint32_t io_timeout_ms) : io_timeout_ms_(io_timeout_ms) {}
+    // From now on the exchange (or its next step) has `budget` left; nothing: no deadline.
+    void restart(std::optional<std::chrono::milliseconds> budget);
+    // The time-out for the next read or write; fails with "The exchange took too long" once the
+    // deadline has passed.
+    IoResult<std::uint32_t> next_timeout_ms() const;
+
+private:
+    std::uint32_t io_timeout_ms_;
+    std::optional<Clock::time_point> at_;
+};
+
 class SocketReader final : public ByteReader {
 public:
+    SocketReader(platform::Socket socket, std::shared_ptr<ExchangeDeadline> deadline)
+        : socket_(std::move(socket)), deadline_(std::move(deadline)) {}
     explicit SocketReader(platform::Socket socket) : socket_(std::move(socket)) {}
-    IoResult<std::size_t> receive(std::span<std::uint8_t> into) override { return socket_.receive(into); }
+    IoResult<std::size_t> receive(std::span<std::uint8_t> into) override;
     platform::Socket& socket() { return socket_; }
 
 private:
     platform::Socket socket_;
+    std::shared_ptr<ExchangeDeadline> deadline_;
+    std::uint32_t applied_ms_ = 0;
 };
 
 class SocketWriter final : public ByteWriter {
 public:
+    SocketWriter(platform::Socket socket, std::shared_ptr<ExchangeDeadline> deadline)
+        : socket_(std::move(socket)), deadline_(std::move(deadline)) {}
     explicit SocketWriter(platform::Socket socket) : socket_(std::move(socket)) {}
-    IoResult<std::size_t> send(std::span<const std::uint8_t> bytes) override { return socket_.send(bytes); }
+    IoResult<std::size_t> send(std::span<const std::uint8_t> bytes) override;
     platform::Socket& socket() { return socket_; }
 
 private:
     platform::Socket socket_;
+    std::shared_ptr<ExchangeDeadline> deadline_;
+    std::uint32_t applied_ms_ = 0;
 };
 
 // Two handles on one TCP socket; both close when the connection goes.
 struct Connection {
     SocketWriter writer;
     SocketReader reader;
+    std::shared_ptr<ExchangeDeadline> deadline{};  // none for connections made by hand
 };
+
+// How long a whole exchange of `kind` may take with the per-read time-out `timeout_ms` (negative:
+// none, and no deadline either). Short exchanges get two read time-outs, the catalogue three; a
+// download and the launcher image get three per chunk (kChunkDeadlineFactor), since their length
+// is the build's and the deadline starts again at each chunk.
+std::optional<std::chrono::milliseconds> exchange_deadline(std::int32_t timeout_ms, std::uint8_t kind);
+inline constexpr int kChunkDeadlineFactor = 3;
+std::optional<std::chrono::milliseconds> chunk_deadline(std::int32_t timeout_ms);
 
 // The time-out applied to the socket: 0 is refused; a value that does not fit 32 bits unsigned
 // (any negative value) becomes the largest one.
@@ -64,6 +101,8 @@ IoResult<std::uint32_t> effective_timeout_ms(std::int32_t configured);
 
 // Connects to the first address that accepts, in the given order; the last failure otherwise.
 IoResult<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses);
+// The same, each attempt giving up after `timeout_ms`.
+IoResult<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses, std::uint32_t timeout_ms);
 
 // Opens the connection and performs the handshake for `kind`.
 IoResult<Connection> connect(const Stream& stream, std::uint8_t kind);

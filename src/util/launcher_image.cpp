@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quill_build_settings.hpp"
+#include "common/version.hpp"
 
 namespace quill::util {
 namespace {
@@ -11,7 +12,47 @@ constexpr std::size_t kLengthField = 4;
 // No RSA key in use has a longer signature than 16384 bits.
 constexpr std::size_t kMaxSignature = 2048;
 
+std::uint32_t big_endian(std::span<const std::uint8_t> four) {
+    std::uint32_t value = 0;
+    for (const auto b : four) value = (value << 8) | b;
+    return value;
+}
+
 }  // namespace
+
+std::optional<LauncherVersion> parse_launcher_version(std::string_view text) {
+    std::array<std::uint32_t, 3> parts{};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto dot = text.find('.');
+        const std::string_view number = i + 1 < parts.size() ? text.substr(0, dot) : text;
+        if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+        for (const char c : number) parts[i] = parts[i] * 10 + static_cast<std::uint32_t>(c - '0');
+        if (i + 1 < parts.size()) {
+            if (dot == std::string_view::npos) return std::nullopt;
+            text.remove_prefix(dot + 1);
+        }
+    }
+    return LauncherVersion{parts[0], parts[1], parts[2]};
+}
+
+std::string to_string(const LauncherVersion& version) {
+    return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
+}
+
+LauncherVersion this_launcher_version() {
+    // cmake/Version.cmake refuses a project version that is not MAJOR.MINOR.PATCH.
+    static const LauncherVersion version = parse_launcher_version(launcher_version()).value();
+    return version;
+}
+
+std::array<std::uint8_t, kImageVersionBytes> version_bytes(const LauncherVersion& version) {
+    std::array<std::uint8_t, kImageVersionBytes> bytes{};
+    const std::array<std::uint32_t, 3> parts{version.major, version.minor, version.patch};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        for (std::size_t b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<std::uint8_t>(parts[i] >> (24 - 8 * b));
+    }
+    return bytes;
+}
 
 std::optional<SignedImageParts> split_signed_image(std::span<const std::uint8_t> image) {
     const std::size_t mark = kImageSignatureMark.size();
@@ -21,18 +62,24 @@ std::optional<SignedImageParts> split_signed_image(std::span<const std::uint8_t>
     const auto length_bytes = image.subspan(image.size() - mark - kLengthField, kLengthField);
     std::size_t length = 0;
     for (const auto b : length_bytes) length = (length << 8) | b;
-    if (length == 0 || length > kMaxSignature || length > image.size() - mark - kLengthField) return std::nullopt;
-    const std::size_t program_size = image.size() - mark - kLengthField - length;
-    return SignedImageParts{image.first(program_size), image.subspan(program_size, length)};
+    if (length == 0 || length > kMaxSignature || length + kImageVersionBytes > image.size() - mark - kLengthField) return std::nullopt;
+    const std::size_t signed_size = image.size() - mark - kLengthField - length;
+    const auto version = image.subspan(signed_size - kImageVersionBytes, kImageVersionBytes);
+    return SignedImageParts{image.first(signed_size - kImageVersionBytes),
+                            LauncherVersion{big_endian(version.subspan(0, 4)), big_endian(version.subspan(4, 4)), big_endian(version.subspan(8, 4))},
+                            image.first(signed_size), image.subspan(signed_size, length)};
 }
 
 std::expected<void, std::string> verify_launcher_image(std::span<const std::uint8_t> image,
-                                                       const std::optional<crypto::RsaPublicKey>& key) {
+                                                       const std::optional<crypto::RsaPublicKey>& key, const LauncherVersion& running) {
     if (!key) return std::unexpected(std::string("the build has no usable update-signing key"));
     const auto parts = split_signed_image(image);
     if (!parts) return std::unexpected(std::string("the image carries no signature"));
-    if (!crypto::rsa_verify_sha256(*key, parts->program, parts->signature)) {
+    if (!crypto::rsa_verify_sha256(*key, parts->signed_bytes, parts->signature)) {
         return std::unexpected(std::string("the image's signature does not verify"));
+    }
+    if (parts->version <= running) {
+        return std::unexpected("the image's version " + to_string(parts->version) + " is not above this launcher's " + to_string(running));
     }
     return {};
 }

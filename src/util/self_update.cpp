@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "common/utf8_path.hpp"
+#include "config/app_id.hpp"
+#include "platform/files.hpp"
 #include "crypto/random.hpp"
 #include "platform/process.hpp"
 #include "util/launcher_image.hpp"
@@ -76,6 +78,12 @@ FinishOutcome finish_update(const std::filesystem::path& old_path, const FinishS
         report("Failed to get current exe path", "");
         return FinishOutcome::NoExecutablePath;
     }
+    const auto folder_of = [](const std::filesystem::path& p) { return std::filesystem::absolute(p).lexically_normal().parent_path(); };
+    const std::string own_name = std::string(config::kAppId) + std::string(platform::executable_suffix());
+    if (utf8_of(old_path.filename()) != own_name || folder_of(old_path) != folder_of(*setup.executable)) {
+        report("Not replacing a file that is not this launcher's: ", utf8_of(old_path));
+        return FinishOutcome::NotOurs;
+    }
     std::error_code ec;
     (void)std::filesystem::status(old_path, ec);
     if (ec) return FinishOutcome::NoOldLauncher;
@@ -110,6 +118,7 @@ void finish_update_if_asked(std::span<const std::string> args, platform::WaitBou
     switch (finish_update(*old_path, FinishSetup{platform::current_executable(), wait})) {
         case FinishOutcome::NoExecutablePath: std::exit(1);
         case FinishOutcome::RenameFailed: std::exit(0);
+        case FinishOutcome::NotOurs:
         case FinishOutcome::NoOldLauncher:
         case FinishOutcome::OldStillHeld:
         case FinishOutcome::Replaced: return;

@@ -59,13 +59,16 @@ struct FinishSetup {
 
 enum class FinishOutcome {
     NoExecutablePath,  // written to stderr; the process is to end
+    NotOurs,           // the old path is not the launcher's own file name in this one's folder:
+                       // written to stderr, nothing touched; start normally
     NoOldLauncher,     // nothing at the old path: start normally under the temporary name
     OldStillHeld,      // the old launcher did not let go in time: start normally under the temporary name
     RenameFailed,      // written to stderr; the process is to end with code 0
     Replaced,          // running from the old path now: start normally
 };
 
-// The new process's half.
+// The new process's half. Only the launcher's own file (kAppId and the program suffix) in the
+// running executable's folder is ever replaced: the switch is on a command line anyone can write.
 FinishOutcome finish_update(const std::filesystem::path& old_path, const FinishSetup& setup);
 
 // The old launcher's path when the arguments (the program's own path first) ask to finish an

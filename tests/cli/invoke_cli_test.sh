@@ -58,7 +58,15 @@ out=$("$invoke" get_launcher_update 2>"$work/err") || fail "get_launcher_update 
 [ "$out" = '[]' ] || fail "get_launcher_update took an unsigned launcher: $out"
 grep -q '^Refused launcher update: the image carries no signature$' "$work/err" || fail "no refusal on stderr: $(cat "$work/err")"
 stop_server
-"$sign" "$signing_key" "$work/program.bin" "$work/data/launcher/launcher.bin" || fail "signing failed"
+# A signed image no newer than the running launcher is refused as well (no rolling back).
+"$sign" "$signing_key" 0.0.1 "$work/program.bin" "$work/data/launcher/launcher.bin" || fail "signing failed"
+start_server --data "$work/data"
+out=$("$invoke" get_launcher_update 2>"$work/err") || fail "get_launcher_update failed"
+[ "$out" = '[]' ] || fail "get_launcher_update took an older launcher: $(echo "$out" | head -c 80)"
+grep -q '^Refused launcher update: the image.s version 0.0.1 is not above this launcher.s ' "$work/err" \
+  || fail "no refusal of the older image on stderr: $(cat "$work/err")"
+stop_server
+"$sign" "$signing_key" 1000.0.0 "$work/program.bin" "$work/data/launcher/launcher.bin" || fail "signing failed"
 expected="[$(od -An -tu1 -v "$work/data/launcher/launcher.bin" | tr -s ' \n' ',' | sed 's/^,//; s/,$//')]"
 start_server --data "$work/data"
 out=$("$invoke" get_launcher_update) || fail "get_launcher_update failed"

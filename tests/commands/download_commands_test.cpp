@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 
 #include "commands/dispatch_call.hpp"
@@ -15,7 +16,7 @@ namespace {
 
 TEST(DownloadCommands, ArgumentsAndThePauseRegistry) {
     Dispatcher dispatcher({});
-    const Json settings{{"game_dir", "/nonexistent/quill"}, {"ram", 1024}, {"debug", false},
+    const Json settings{{"game_dir", (std::filesystem::temp_directory_path() / "nonexistent-quill").string()}, {"ram", 1024}, {"debug", false},
                         {"network", {{"auto_update", false}, {"range_kb", 0}}}};
     const Json args{{"output", test::sample_output_json("сборка")}, {"settings", settings}, {"token", "t"}, {"files", Json::array()}};
     // Nothing to fetch: true without a connection.

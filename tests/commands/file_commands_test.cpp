@@ -6,6 +6,7 @@
 #include "commands/dispatcher.hpp"
 #include "config/app_id.hpp"
 #include "platform/app_data.hpp"
+#include "platform/files.hpp"
 #include "rest/temp_tree.hpp"
 
 using namespace quill;
@@ -55,6 +56,64 @@ TEST(FileCommands, DefaultSettingsNameAnAbsoluteGameFolder) {
     ASSERT_TRUE(data) << data.error().message;
     // The development build seals an empty folder: the launcher's own data folder.
     EXPECT_EQ(game_dir, *data);
+}
+
+// Every command that takes a build's settings refuses a game folder that is not an absolute local
+// path before it touches anything: a page script must not point the launcher at a share.
+TEST(FileCommands, GameFolderMustBeAnAbsoluteLocalPath) {
+#ifdef _WIN32
+    const std::vector<std::string> refused{"", "games", "games\\b1", "\\games", "C:games", "\\\\server\\share\\games",
+                                           "//server/share/games", "\\\\?\\C:\\games", "\\\\.\\C:\\games", "C:\\games:stream"};
+    const std::vector<std::string> taken{"C:\\games", "d:/games", "C:\\"};
+#else
+    const std::vector<std::string> refused{"", "games", "./games", "~/games", "smb://server/share"};
+    const std::vector<std::string> taken{"/games", "/", "//games"};
+#endif
+    for (const auto& dir : refused) EXPECT_FALSE(platform::is_absolute_local_path(dir)) << dir;
+    for (const auto& dir : taken) EXPECT_TRUE(platform::is_absolute_local_path(dir)) << dir;
+
+    Dispatcher dispatcher({});
+    const Json output{{"id", "b1"}, {"build", 1}, {"dir_name", "B1"}, {"main", false}, {"title", "t"}, {"description", "d"},
+                      {"server_status", false}, {"space", 0}, {"files", Json::array()}, {"client_servers", Json::array()},
+                      {"startup_args", Json{{"jvm", Json::array()}, {"client", Json::array()}}}, {"java_dir", "java"},
+                      {"class_path", Json::array()}, {"main_class", "a.B"},
+                      {"verify_components", Json{{"dirs", Json::array()}, {"files", Json::array()}}}};
+    const Json settings{{"game_dir", refused[1]}, {"ram", 2048}, {"debug", false},
+                        {"network", Json{{"auto_update", true}, {"range_kb", 0}}}};
+    const std::string text = "Invalid game folder \"" + refused[1] + "\": it must be an absolute path on this computer";
+    const std::vector<std::pair<std::string, Json>> calls{
+        {"check_client_updates", {{"output", output}, {"settings", settings}, {"fastest", false}}},
+        {"client_update", {{"output", output}, {"settings", settings}, {"token", "t"}, {"files", Json::array({Json::array({"../output/b1/f", 1})})}}},
+        {"start_game", {{"output", output}, {"settings", settings}, {"profile", Json{{"username", "u"}, {"uuid", "00000000-0000-0000-0000-000000000000"}, {"lib_access", false}, {"refresh", "r"}, {"token", "t"}}}, {"selectedServerAndPort", "s"}}},
+    };
+    for (const auto& [command, args] : calls) {
+        const auto answer = call(dispatcher, command, args);
+        ASSERT_FALSE(answer) << command << ": " << answer->dump();
+        EXPECT_EQ(answer.error(), text) << command;
+    }
+}
+
+// The opener runs what it is handed: only a folder goes to it, never a link, a file or an address.
+TEST(FileCommands, OpenFolderOpensOnlyALocalFolder) {
+    TempTree tree(fs::temp_directory_path(), "open-folder");
+    const fs::path file = tree.write("program.desktop", "[Desktop Entry]");
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {"https://example.org/", "Not a folder on this computer: https://example.org/"},
+        {"relative/folder", "Not a folder on this computer: relative/folder"},
+        {file.string(), "Not a folder: " + file.string()},
+    };
+    Dispatcher dispatcher({});
+    for (const auto& [path, text] : refused) {
+        const auto answer = call(dispatcher, "open_folder", {{"path", path}});
+        ASSERT_FALSE(answer) << path;
+        EXPECT_EQ(answer.error(), text);
+    }
+    // (A link to a folder above it: only where the tree's own clean-up does not follow links.)
+    if (test::kLinksAndPipes && test::plant_folder_link(tree.root(), tree.root() / "link")) {
+        const auto answer = call(dispatcher, "open_folder", {{"path", (tree.root() / "link").string()}});
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), "Not a folder: " + (tree.root() / "link").string());
+    }
 }
 
 }  // namespace

@@ -197,7 +197,16 @@ TEST(ClientUpdate, Outcomes) {
          {{"skip.txt", "keep"}, {"empty.txt", "was full"}},
          {{name_of("skip.txt"), 4}, {name_of("empty.txt"), 0}, {name_of("dir/deep/data.bin"), 10}},
          {{join({kServes, kSkipped, kEmptyFile, contents_follow(10), fixed_chunk("01234"), prefixed_chunk("56789"), kEndOfFile})}},
-         keep, true, {{"skip.txt", "keep"}, {"empty.txt", ""}, {"dir/deep/data.bin", "0123456789"}}, ""},
+         // A skipped file is not downloaded: the answer is false, or the caller would check, find
+         // it missing and download again for as long as the server skips it.
+         keep, false, {{"skip.txt", "keep"}, {"empty.txt", ""}, {"dir/deep/data.bin", "0123456789"}},
+         "the server did not send ../output/main-1/skip.txt"},
+        {"more bytes than requested", {{"data.bin", "old"}}, {{name_of("data.bin"), 4}, {name_of("next.bin"), 2}},
+         {{join({kServes, contents_follow(4), fixed_chunk("0123"), fixed_chunk("4")})}}, keep, false, {{"data.bin", "old"}, {"next.bin", std::nullopt}},
+         "the server sent more than the 4 bytes of ../output/main-1/data.bin"},
+        {"fewer bytes than requested", {}, {{name_of("data.bin"), 4}},
+         {{join({kServes, contents_follow(4), fixed_chunk("012"), kEndOfFile})}}, keep, false, {{"data.bin", "012"}},
+         "received 3 of the 4 bytes of ../output/main-1/data.bin"},
         {"negative chunk header", {{"data.bin", "old"}}, {{name_of("data.bin"), 4}},
          {{join({kServes, contents_follow(4), int64(~std::uint64_t{0})})}}, keep, false, {{"data.bin", "old"}},
          "Invalid chunk header -1"},
@@ -342,7 +351,6 @@ TEST(ProgressEvents, Formulas) {
         std::string name;
         std::uint64_t downloaded, previous;
         double interval;
-        std::int64_t build_total;
         std::uint64_t requested_total;
         Json expected;
     };
@@ -351,20 +359,20 @@ TEST(ProgressEvents, Formulas) {
                     {"total_bytes", total}};
     };
     const std::vector<Case> cases{
-        {"half way at 500 KB/s", 512000, 0, 1.0, 1024000, 1024000, event(50, 500, 1, 500, 1024000)},
-        // Remaining counts against the whole build, progress against what was asked for.
-        {"build larger than the request", 1024, 0, 2.0, 1024 * 101, 2048, event(50, 1, 200, 1, 2048)},
-        {"speed rounded, progress rounded half up", 5, 0, 1.0, 1000, 1000, event(1, 0, 199, 0, 1000)},
-        {"speed over the interval since the last sample", 3 * 1024 * 1024, 1024 * 1024, 2.0, 4 * 1024 * 1024, 4 * 1024 * 1024,
+        {"half way at 500 KB/s", 512000, 0, 1.0, 1024000, event(50, 500, 1, 500, 1024000)},
+        // Remaining counts what this download still fetches: 1 KiB at 0.5 KiB/s, whatever the build's size.
+        {"a few files of a large build", 1024, 0, 2.0, 2048, event(50, 1, 2, 1, 2048)},
+        {"speed rounded, progress rounded half up", 5, 0, 1.0, 1000, event(1, 0, 199, 0, 1000)},
+        {"speed over the interval since the last sample", 3 * 1024 * 1024, 1024 * 1024, 2.0, 4 * 1024 * 1024,
          event(75, 1024, 1, 3072, 4 * 1024 * 1024)},
-        {"a decrease counts as no speed", 100, 200, 1.0, 1000, 1000, event(10, 0, 0, 0, 1000)},
-        {"no interval, no speed", 100, 0, 0.0, 1000, 1000, event(10, 0, 0, 0, 1000)},
-        {"requested total 0", 0, 0, 1.0, 0, 0, event(0, 0, 0, 0, 0)},
-        {"more than the build: nothing remains", 3000, 0, 1.0, 1000, 1000, event(300, 3, 0, 2, 1000)},
+        {"a decrease counts as no speed", 100, 200, 1.0, 1000, event(10, 0, 0, 0, 1000)},
+        {"no interval, no speed", 100, 0, 0.0, 1000, event(10, 0, 0, 0, 1000)},
+        {"requested total 0", 0, 0, 1.0, 0, event(0, 0, 0, 0, 0)},
+        {"more than requested: nothing remains", 3000, 0, 1.0, 1000, event(300, 3, 0, 2, 1000)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(packet::progress_payload(c.downloaded, c.previous, c.interval, c.build_total, c.requested_total), c.expected);
+        EXPECT_EQ(packet::progress_payload(c.downloaded, c.previous, c.interval, c.requested_total), c.expected);
     }
     EXPECT_EQ(packet::final_progress_payload(5000), event(100, 0, 0, 4, 5000));
 }

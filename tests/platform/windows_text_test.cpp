@@ -111,6 +111,11 @@ TEST(WindowsCommandLine, LinkForCmdStartEscapesEveryCommandCharacter) {
         {L"https://x/%PATH%/%20", L"https://x/%^PATH%^/%20"},
         {L"https://x/100%", L"https://x/100%"},
         {L"https://x/\"&calc", L"https://x/^\"^&calc"},
+        // A percent sign before a character with a caret of its own takes none: "%^^&" would
+        // leave the "&" bare and run a second command, "%^^>" would create a file.
+        {L"https://x/%&echo,SECOND%", L"https://x/%^&echo,SECOND%"},
+        {L"https://x/%>made.txt%", L"https://x/%^>made.txt%"},
+        {L"https://x/%%|a", L"https://x/%^%^|a"},
     };
     for (const auto& c : cases) EXPECT_EQ(cmd_start_link(c.link), c.escaped) << from_wide(c.link);
 }
@@ -160,6 +165,8 @@ TEST(WindowsCommandLine, CmdHandsTheEscapedLinkOnUnchanged) {
         "https://x/p^q|r<s>t(u)",
         "https://x/%20a%2Fb%QUILL_NOT_SET%/100%",
         "https://x/&echo SECOND",
+        "https://x/%&echo,SECOND%",
+        "https://x/%>quill-made.txt%",
     };
     for (const auto& link : links) {
         EXPECT_EQ(run_cmd(L"cmd /C echo " + cmd_start_link(to_wide(link))), link);

@@ -117,6 +117,53 @@ inline constexpr bool kLinksAndPipes = false;
 inline constexpr bool kLinksAndPipes = true;
 #endif
 
+#ifdef _WIN32
+// The Unix path of a Windows path under Wine (Wine's own kernel32 export); nothing elsewhere.
+inline std::optional<std::string> unix_path_under_wine(const fs::path& path) {
+    using ToUnix = char* (*)(const wchar_t*);
+    const auto to_unix =
+        reinterpret_cast<ToUnix>(reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (to_unix == nullptr) return std::nullopt;
+    char* unix = to_unix(path.c_str());
+    if (unix == nullptr) return std::nullopt;
+    std::string text(unix);
+    ::HeapFree(::GetProcessHeap(), 0, unix);
+    return text;
+}
+#endif
+
+// Plants `link`, a link to the folder `target`: a symbolic link here; under Wine one made from the
+// Linux side (by /bin/ln, which Wine starts as a Unix program), which Wine shows as a reparse point
+// with the folder bit, as a junction looks on Windows. False when no link can be made here.
+inline bool plant_folder_link(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+    const auto unix_target = unix_path_under_wine(target);
+    const auto unix_folder = unix_path_under_wine(link.parent_path());
+    if (!unix_target || !unix_folder) return false;
+    const std::string unix_link = *unix_folder + "/" + link.filename().string();
+    std::wstring line = L"ln -s " + fs::path(*unix_target).wstring() + L" " + fs::path(unix_link).wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        return false;
+    }
+    if (started.hProcess != nullptr) ::CloseHandle(started.hProcess);
+    if (started.hThread != nullptr) ::CloseHandle(started.hThread);
+    // A Unix program started by Wine gives no process handle to wait on: look for the link.
+    for (int i = 0; i < 1000; ++i) {
+        const DWORD attributes = ::GetFileAttributesW(link.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        ::Sleep(10);
+    }
+    return false;
+#else
+    std::error_code ec;
+    fs::create_directory_symlink(target, link, ec);
+    return !ec;
+#endif
+}
+
 inline bool make_pipe_file(const fs::path& path) {
 #ifdef _WIN32
     (void)path;

@@ -157,6 +157,19 @@ TEST(LauncherServer, BadSignInClientsCostOnlyTheirConnection) {
     EXPECT_TRUE(profile) << profile.error().message;
 }
 
+// Connections that never send a byte do not keep real clients out: at the cap the oldest idle one
+// makes room.
+TEST(LauncherServer, IdleConnectionsDoNotLockOutRealClients) {
+    test::ReferenceServer server([](server::ServerSetup& setup) { setup.max_connections = 8; });
+    std::vector<stream::Connection> idle;
+    for (int i = 0; i < 40; ++i) {
+        auto connection = raw_connection(server.port());
+        ASSERT_TRUE(connection);
+        idle.push_back(std::move(*connection));
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(packet::server_is_alive(server.stream()).value_or(false)) << i;
+}
+
 TEST(LauncherServer, ManyConcurrentClients) {
     test::ReferenceServer server;
     std::vector<std::thread> clients;

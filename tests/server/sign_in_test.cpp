@@ -146,8 +146,28 @@ TEST_F(SignIn, LogoutEndsTheAccessTokenAndItsCatalogue) {
     ASSERT_FALSE(twice);
     EXPECT_EQ(twice.error().message, "fail logout");
     EXPECT_FALSE(packet::logout(server.stream(), profile->refresh));  // not an access token
+    // Signing out ends the whole sign-in: its refresh token no longer brings it back.
+    auto resumed = packet::try_refresh(server.stream(), profile->refresh);
+    ASSERT_FALSE(resumed);
+    EXPECT_EQ(resumed.error().message, kRefreshRefused);
     // Another sign-in is untouched.
     EXPECT_EQ(outputs(server, other->token).size(), 1u);
+    EXPECT_TRUE(packet::try_refresh(server.stream(), other->refresh));
+}
+
+// Connections that take the first status and go silent never sent a password: they cost nobody a
+// try, however many there are.
+TEST_F(SignIn, SilentConnectionsCostNobodyATry) {
+    auto server = start(2);
+    std::vector<stream::Connection> silent;
+    for (int i = 0; i < 8; ++i) {
+        auto connection = stream::connect(server.stream(), 2);
+        ASSERT_TRUE(connection);
+        ASSERT_EQ(stream::read_bool(connection->reader).value_or(false), true);
+        silent.push_back(std::move(*connection));
+    }
+    auto profile = packet::try_authorize(server.stream(), "player", "correct horse");
+    EXPECT_TRUE(profile) << profile.error().message;
 }
 
 TEST_F(SignIn, RefreshTokensSurviveARestartOnlyWithAStateFolder) {

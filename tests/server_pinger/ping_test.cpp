@@ -78,8 +78,10 @@ TEST(Ping, AnswersAndEveryMisbehaviourAtOnce) {
     std::vector<std::unique_ptr<server::GameStatusServer>> bad;
     for (const auto mode : {server::Misbehaviour::NoPong, server::Misbehaviour::WrongPongPayload, server::Misbehaviour::WrongPacketId,
                             server::Misbehaviour::InvalidUtf8, server::Misbehaviour::EndlessVarInt,
-                            server::Misbehaviour::HugeLength}) {
-        bad.push_back(stand_in({.online = 3, .max_online = 4, .misbehave = mode}));
+                            server::Misbehaviour::HugeLength, server::Misbehaviour::Trickle}) {
+        // The trickle's bytes come well inside each read's time-out; only the whole exchange's
+        // deadline (kExchangeDeadline) ends it.
+        bad.push_back(stand_in({.online = 3, .max_online = 4, .misbehave = mode, .trickle_interval = 100ms}));
     }
     std::vector<ServerAddress> servers{on(good->ports()[0]), on(only_online->ports()[0]), on(test::closed_port())};
     for (const auto& server : bad) servers.push_back(on(server->ports()[0]));

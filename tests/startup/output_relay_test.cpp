@@ -49,6 +49,31 @@ TEST(OutputRelay, LineRules) {
     for (const Case& c : cases) EXPECT_EQ(relayed(pieces(c.reads)), c.lines) << c.what;
 }
 
+// In reads of the relay's buffer size.
+std::vector<std::string> split_reads(const std::string& text) {
+    std::vector<std::string> reads;
+    for (std::size_t at = 0; at < text.size(); at += startup::kRelayBufferBytes) reads.push_back(text.substr(at, startup::kRelayBufferBytes));
+    return reads;
+}
+
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+TEST(OutputRelay, ALineWithoutEndGoesOnInBoundedPieces) {
+    // A game printing without line feeds: pieces of at most kMaxRelayedLine, never inside a
+    // character (here the cut would fall inside a two-byte letter, one byte earlier than the limit).
+    const std::string text = "x" + repeated("я", 40000) + "\nend\n";
+    const auto lines = relayed(pieces(split_reads(text)));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "x" + repeated("я", 32767));
+    EXPECT_EQ(lines[1], repeated("я", 40000 - 32767));
+    EXPECT_EQ(lines[2], "end");
+    EXPECT_EQ(relayed(pieces(split_reads(repeated("a", 3 * startup::kMaxRelayedLine)))).size(), 3u);
+}
+
 TEST(OutputRelay, AReadErrorEndsTheStream) {
     EXPECT_EQ(relayed(pieces({"a\n", "b"}, true)), (std::vector<std::string>{"a", "b"}));
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <future>
 
 #include "commands/dispatcher.hpp"
@@ -23,7 +25,7 @@ Json arguments(const std::string& java_dir, const Json& profile) {
                          {"startup_args", {{"jvm", Json::array()}, {"client", Json::array()}}},
                          {"java_dir", java_dir}, {"class_path", Json::array()}, {"main_class", "M"},
                          {"verify_components", {{"dirs", Json::array()}, {"files", Json::array()}}}};
-    const Json settings = {{"game_dir", "/tmp/none"}, {"ram", 1024}, {"debug", false},
+    const Json settings = {{"game_dir", (std::filesystem::temp_directory_path() / "none").string()}, {"ram", 1024}, {"debug", false},
                            {"network", {{"auto_update", false}, {"range_kb", 0}}}};
     return {{"output", output}, {"settings", settings}, {"profile", profile}, {"selectedServerAndPort", "h:1"}};
 }

@@ -223,6 +223,23 @@ TEST(StartGame, ElevenAttemptsTenSleepsWhenNobodyServesTheChannel) {
     EXPECT_EQ(launch.seen->events, (std::vector<std::string>{"fail connection to process"}));
 }
 
+#ifndef _WIN32
+// After a failed hand-off the game runs on: its output is still read, never closed (a closed pipe
+// would end the starter at its next line).
+TEST(StartGame, AfterAFailedHandOffTheOutputIsStillRead) {
+    Launch launch("drained");
+    const fs::path marker = launch.tree.root() / "still-running";
+    launch.starter_script("sleep 0.5\ni=0\nwhile [ $i -lt 2000 ]; do echo 'a game line'; i=$((i+1)); done\necho > '" +
+                          marker.string() + "'");
+    const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(launch.seen->events, (std::vector<std::string>{"fail connection to process"}));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(fs::exists(marker)) << "the starter did not live to its last line";
+}
+#endif
+
 TEST(StartGame, AForeignPeerOnTheChannelGetsNothing) {
     Launch launch("foreign");
     launch.starter_script("sleep 1");

@@ -10,8 +10,16 @@
 
 namespace quill::test {
 
-inline std::vector<std::uint8_t> signed_launcher_image(const std::vector<std::uint8_t>& program) {
-    auto image = tools::sign_launcher_image(test::dev_update_signing_key(), program);
+// One patch above this build's version unless told otherwise: a launcher takes only newer images.
+inline util::LauncherVersion newer_version() {
+    auto version = util::this_launcher_version();
+    ++version.patch;
+    return version;
+}
+
+inline std::vector<std::uint8_t> signed_launcher_image(const std::vector<std::uint8_t>& program,
+                                                       const util::LauncherVersion& version = newer_version()) {
+    auto image = tools::sign_launcher_image(test::dev_update_signing_key(), program, version);
     if (!image) throw std::runtime_error(image.error());
     return *image;
 }

@@ -41,8 +41,11 @@ TEST(SelfUpdate, FinishWithoutTakingOver) {
     // An old launcher still running for longer than the wait allows.
     const fs::path held = install_probe(folder.path());
     ASSERT_TRUE(platform::spawn_detached(held, {"--linger", "3000"}));
-    // A path that a file cannot be renamed over.
-    const fs::path directory = folder.path() / "directory";
+    // A path that a file cannot be renamed over, with the launcher's name, in a folder of its own.
+    TempDir other;
+    const fs::path other_running = other.path() / ("Xy3dE6gH9k" + std::string(platform::executable_suffix()));
+    std::ofstream(other_running) << "new";
+    const fs::path directory = other.path() / kLauncherName;
     fs::create_directories(directory / "inside");
 
     struct Case {
@@ -55,10 +58,14 @@ TEST(SelfUpdate, FinishWithoutTakingOver) {
     std::vector<Case> cases{
         {io_fail(IoErrorKind::Os, "gone"), held, util::FinishOutcome::NoExecutablePath, "Failed to get current exe path\n"},
         {running, held, util::FinishOutcome::OldStillHeld, "Gave up waiting for the old launcher to end: " + held.string() + "\n"},
+        // Only the launcher's own file in the running one's folder: never another name, never elsewhere.
+        {running, folder.path() / "victim.dll", util::FinishOutcome::NotOurs,
+         "Not replacing a file that is not this launcher's: " + (folder.path() / "victim.dll").string() + "\n"},
+        {running, directory, util::FinishOutcome::NotOurs, "Not replacing a file that is not this launcher's: " + directory.string() + "\n"},
     };
 #ifndef _WIN32
     // Windows deletes the old file before the rename, so a folder there reads as a launcher still held.
-    cases.push_back({running, directory, util::FinishOutcome::RenameFailed,
+    cases.push_back({other_running, directory, util::FinishOutcome::RenameFailed,
                      "Failed to rename new executable: " + folder_as_file_text() + "\n"});
 #endif
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/utf8_path.hpp"
 #include "packet/impl/download_reply.hpp"
 #include "packet/impl/packet.hpp"
 #include "packet/impl/part_file.hpp"
@@ -25,6 +26,13 @@ struct Download {
     DownloadProgress& progress;
     std::ostream& errors;
     std::optional<Clock::time_point> paced_until{};  // the throttle's deadline for the last chunk
+    stream::ExchangeDeadline* deadline = nullptr;    // restarted at each step that makes progress
+    std::int32_t timeout_ms = 0;
+
+    // A download is as long as its build; a server that trickles it is cut off per chunk.
+    void progressed() const {
+        if (deadline != nullptr) deadline->restart(stream::chunk_deadline(timeout_ms));
+    }
 };
 
 // How far behind its schedule a throttled download may catch up: late wake-ups are made up for,
@@ -58,14 +66,23 @@ void throttle(Download& d, std::size_t bytes, Clock::time_point started) {
     if (now < *d.paced_until) d.stop.wait_for(*d.paced_until - now);
 }
 
-// One file's chunks, into `part` when there is one (else read and dropped). False when the stop
-// flag ended the file before its closing header.
-IoResult<bool> receive_chunks(Download& d, stream::ByteReader& in, std::optional<PartFile>& part, bool& all_written) {
+// One file's chunks, into `part` when there is one (else read and dropped), counted in `received`.
+// False when the stop flag ended the file before its closing header. A chunk that would take the
+// file past its requested size fails the download before a byte of it is written: a server must
+// not fill the disk through one file.
+IoResult<bool> receive_chunks(Download& d, stream::ByteReader& in, const rest::FileRequest& request, std::optional<PartFile>& part,
+                              std::uint64_t& received, bool& all_written) {
     while (!d.stop.is_set()) {
         const auto started = Clock::now();
+        d.progressed();
         auto chunk = read_chunk(in);
         if (!chunk) return std::unexpected(chunk.error());
         if (!*chunk) return true;
+        received += (*chunk)->size();
+        if (received > static_cast<std::uint64_t>(std::max<std::int64_t>(request.size, 0))) {
+            return io_fail(IoErrorKind::InvalidData, "the server sent more than the " + std::to_string(request.size) +
+                                                         " bytes of " + request.download_path);
+        }
         if (part) {
             if (auto r = part->append(**chunk); !r) {
                 note(d.errors, "file not written: " + r.error().message);
@@ -85,6 +102,8 @@ IoResult<bool> run(Download& d, const std::optional<stream::Stream>& stream, std
     if (!connection) return std::unexpected(connection.error());
     auto& out = connection->writer;
     auto& in = connection->reader;
+    d.deadline = connection->deadline.get();
+    d.timeout_ms = stream->timeout_ms;
     if (auto r = stream::write_string(out, d.output.id, kMaxDownloadField); !r) return std::unexpected(r.error());
     if (auto r = stream::write_string(out, token, kMaxDownloadField); !r) return std::unexpected(r.error());
     if (auto r = expect_status(in, IoErrorKind::Other, "the server does not serve this build"); !r) {
@@ -101,10 +120,17 @@ IoResult<bool> run(Download& d, const std::optional<stream::Stream>& stream, std
             note(d.errors, "refused a file outside the game folder: " + request.download_path);
             all_written = false;
         }
+        d.progressed();
         if (auto r = request_file(out, request.download_path); !r) return std::unexpected(r.error());
         auto answer = read_file_answer(in);
         if (!answer) return std::unexpected(answer.error());
-        if (*answer == FileAnswer::Skipped) continue;
+        if (*answer == FileAnswer::Skipped) {
+            // Not received is not downloaded: answering true would send the caller round the same
+            // check and download again for as long as this server keeps skipping the file.
+            note(d.errors, "the server did not send " + request.download_path);
+            all_written = false;
+            continue;
+        }
 
         std::optional<PartFile> part;
         if (target) {
@@ -116,10 +142,16 @@ IoResult<bool> run(Download& d, const std::optional<stream::Stream>& stream, std
                 all_written = false;
             }
         }
+        std::uint64_t received = 0;
         if (*answer == FileAnswer::Contents) {
-            auto complete = receive_chunks(d, in, part, all_written);
+            auto complete = receive_chunks(d, in, request, part, received, all_written);
             if (!complete) return std::unexpected(complete.error());
             if (!*complete) return std::unexpected(paused().error());
+        }
+        if (received != static_cast<std::uint64_t>(std::max<std::int64_t>(request.size, 0))) {
+            note(d.errors, "received " + std::to_string(received) + " of the " + std::to_string(request.size) + " bytes of " +
+                               request.download_path);
+            all_written = false;
         }
         if (part) {
             // A file that cannot be written is not a success, but the others still come.
@@ -145,14 +177,14 @@ bool client_update(const std::optional<stream::Stream>& stream, const Output& ou
     if (files.empty()) return true;
     std::uint64_t requested_total = 0;
     for (const auto& file : files) requested_total += static_cast<std::uint64_t>(file.size);
-    std::int64_t build_total = 0;
-    for (const auto& file : output.files) build_total += file.size;
+    // What a download that was killed left behind goes before this one begins.
+    remove_stale_part_files(path_from_utf8(settings.game_dir));
 
     // Registered and reporting before the connection opens, so that a pause during the connect is
     // honoured and every path, a refused connection included, ends with the last event.
     const auto stop = pauses.start(output.id);
     auto progress = std::make_shared<DownloadProgress>();
-    ProgressReporter reporter(progress, build_total, requested_total, sink);
+    ProgressReporter reporter(progress, requested_total, sink);
     Download d{output, settings, files, *stop, *progress, errors};
     auto result = run(d, stream, token);
     reporter.finish();

@@ -16,13 +16,12 @@ std::uint64_t DownloadProgress::downloaded() const {
     return downloaded_;
 }
 
-Json progress_payload(std::uint64_t downloaded, std::uint64_t previous, double interval_seconds, std::int64_t build_total,
-                      std::uint64_t requested_total) {
+Json progress_payload(std::uint64_t downloaded, std::uint64_t previous, double interval_seconds, std::uint64_t requested_total) {
     double speed = 0;  // KB/s; a decrease counts as nothing
     if (interval_seconds > 0 && downloaded > previous) {
         speed = static_cast<double>(downloaded - previous) / interval_seconds / 1024.0;
     }
-    const double left = std::max(0.0, static_cast<double>(build_total) - static_cast<double>(downloaded));
+    const double left = std::max(0.0, static_cast<double>(requested_total) - static_cast<double>(downloaded));
     const double remaining = speed > 0 ? std::floor(left / (speed * 1024.0)) : 0.0;
     const double progress =
         requested_total == 0 ? 0.0 : std::round(static_cast<double>(downloaded) / static_cast<double>(requested_total) * 100.0);
@@ -41,10 +40,9 @@ Json final_progress_payload(std::uint64_t requested_total) {
                 {"total_bytes", requested_total}};
 }
 
-ProgressReporter::ProgressReporter(std::shared_ptr<const DownloadProgress> progress, std::int64_t build_total,
-                                   std::uint64_t requested_total, ProgressSink sink)
-    : thread_([this, progress = std::move(progress), build_total, requested_total, sink = std::move(sink)]() mutable {
-          run(std::move(progress), build_total, requested_total, std::move(sink));
+ProgressReporter::ProgressReporter(std::shared_ptr<const DownloadProgress> progress, std::uint64_t requested_total, ProgressSink sink)
+    : thread_([this, progress = std::move(progress), requested_total, sink = std::move(sink)]() mutable {
+          run(std::move(progress), requested_total, std::move(sink));
       }) {}
 
 ProgressReporter::~ProgressReporter() { finish(); }
@@ -54,8 +52,7 @@ void ProgressReporter::finish() {
     if (thread_.joinable()) thread_.join();
 }
 
-void ProgressReporter::run(std::shared_ptr<const DownloadProgress> progress, std::int64_t build_total,
-                           std::uint64_t requested_total, ProgressSink sink) {
+void ProgressReporter::run(std::shared_ptr<const DownloadProgress> progress, std::uint64_t requested_total, ProgressSink sink) {
     using Clock = std::chrono::steady_clock;
     auto sampled_at = Clock::now();
     std::uint64_t previous = 0;
@@ -63,7 +60,7 @@ void ProgressReporter::run(std::shared_ptr<const DownloadProgress> progress, std
         const std::uint64_t downloaded = progress->downloaded();
         const auto now = Clock::now();
         const double interval = std::chrono::duration<double>(now - sampled_at).count();
-        sink(progress_payload(downloaded, previous, interval, build_total, requested_total));
+        sink(progress_payload(downloaded, previous, interval, requested_total));
         sampled_at = now;
         previous = downloaded;
         // Woken at once when the download ends, so its last event follows without delay.

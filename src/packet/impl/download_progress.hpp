@@ -26,10 +26,10 @@ private:
 };
 
 // One periodic event. `interval_seconds` is the time since the previous sample, whose downloaded
-// figure was `previous`; `build_total` is the size of the whole build and `requested_total` that
-// of the files asked for.
-Json progress_payload(std::uint64_t downloaded, std::uint64_t previous, double interval_seconds, std::int64_t build_total,
-                      std::uint64_t requested_total);
+// figure was `previous`; `requested_total` is the size of the files asked for. The remaining time
+// counts what this download still has to fetch, not the whole build: an update of a few files of
+// a large build takes seconds, not the build's minutes.
+Json progress_payload(std::uint64_t downloaded, std::uint64_t previous, double interval_seconds, std::uint64_t requested_total);
 // The last event.
 Json final_progress_payload(std::uint64_t requested_total);
 
@@ -39,8 +39,7 @@ using ProgressSink = std::function<void(const Json& payload)>;
 // finish() (or the destructor) waits for that last event, so it comes before the download answers.
 class ProgressReporter {
 public:
-    ProgressReporter(std::shared_ptr<const DownloadProgress> progress, std::int64_t build_total, std::uint64_t requested_total,
-                     ProgressSink sink);
+    ProgressReporter(std::shared_ptr<const DownloadProgress> progress, std::uint64_t requested_total, ProgressSink sink);
     ~ProgressReporter();
     ProgressReporter(const ProgressReporter&) = delete;
     ProgressReporter& operator=(const ProgressReporter&) = delete;
@@ -48,8 +47,7 @@ public:
     void finish();
 
 private:
-    void run(std::shared_ptr<const DownloadProgress> progress, std::int64_t build_total, std::uint64_t requested_total,
-             ProgressSink sink);
+    void run(std::shared_ptr<const DownloadProgress> progress, std::uint64_t requested_total, ProgressSink sink);
 
     StopFlag finished_;
     std::thread thread_;

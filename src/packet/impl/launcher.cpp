@@ -13,9 +13,11 @@ namespace {
 // Chunks, each an int64 header and a byte array, until a zero header. The header's low 32 bits,
 // taken as signed, are the array's size hint: negative gives the exact length without a prefix,
 // otherwise a VarInt length prefix follows.
-IoResult<std::vector<std::uint8_t>> read_image(stream::ByteReader& in) {
+// Each chunk has its own deadline: the image's length is the server's, a trickle of it is not.
+IoResult<std::vector<std::uint8_t>> read_image(stream::ByteReader& in, stream::ExchangeDeadline& deadline, std::int32_t timeout_ms) {
     std::vector<std::uint8_t> image;
     while (true) {
+        deadline.restart(stream::chunk_deadline(timeout_ms));
         auto header = stream::read_int64(in);
         if (!header) return std::unexpected(header.error());
         if (*header == 0) return image;
@@ -46,7 +48,7 @@ IoResult<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::
     auto offered = stream::read_bool(connection->reader);
     if (!offered) return std::unexpected(offered.error());
     if (!*offered) return std::vector<std::uint8_t>{};
-    return read_image(connection->reader);
+    return read_image(connection->reader, *connection->deadline, stream->timeout_ms);
 }
 
 IoResult<std::vector<std::uint8_t>> create_game_session(const std::optional<stream::Stream>& stream,

@@ -19,14 +19,21 @@ IoResult<Output> parse_output(std::span<const std::uint8_t> document) {
 IoResult<std::vector<Output>> read_catalogue(stream::ByteReader& in) {
     auto count = stream::read_int32(in);
     if (!count) return std::unexpected(count.error());
+    if (*count > kMaxCatalogueItems) {
+        return io_fail(IoErrorKind::InvalidData, "The catalogue announces " + std::to_string(*count) + " builds, more than " +
+                                                     std::to_string(kMaxCatalogueItems));
+    }
     std::vector<Output> outputs;
+    std::size_t budget = kMaxCatalogueBytes;
     // No reserve from the count: a peer may announce far more items than it sends.
     for (std::int32_t i = 0; i < *count; ++i) {
         auto header = stream::read_int64(in);
         if (!header) return std::unexpected(header.error());
         const auto size_hint = static_cast<std::int32_t>(static_cast<std::uint32_t>(*header));
-        auto document = stream::read_bytes(in, size_hint);
+        // What the builds before it left of the answer's bytes bounds each document.
+        auto document = stream::read_bytes(in, size_hint, budget);
         if (!document) return std::unexpected(document.error());
+        budget -= document->size();
         auto output = parse_output(*document);
         if (!output) return io_fail(output.error().kind, "build " + std::to_string(i) + ": " + output.error().message);
         outputs.push_back(std::move(*output));

@@ -6,6 +6,7 @@
 #include "common/utf8_path.hpp"
 #include "crypto/random.hpp"
 #include "platform/files.hpp"
+#include "rest/tree_walk.hpp"
 
 namespace quill::packet {
 namespace {
@@ -69,11 +70,33 @@ IoResult<void> PartFile::append(std::span<const std::uint8_t> bytes) {
 IoResult<void> PartFile::commit() {
     file_.close();
     if (!file_) return std::unexpected(file_error("cannot write", temporary_));
+    if (auto flushed = platform::flush_file(temporary_); !flushed) {
+        return std::unexpected(file_error("cannot flush", temporary_, flushed.error().message));
+    }
     if (auto moved = platform::rename_replacing(temporary_, target_); !moved) {
         return std::unexpected(file_error("cannot move into place", target_, moved.error().message));
     }
     temporary_.clear();
     return {};
+}
+
+bool is_part_file_name(std::string_view name) {
+    constexpr std::string_view kSuffix = ".part";
+    constexpr std::size_t kHexDigits = 12;
+    // "." + at least one character + "." + the digits + ".part"
+    if (name.size() < 1 + 1 + 1 + kHexDigits + kSuffix.size() || name.front() != '.' || !name.ends_with(kSuffix)) return false;
+    const std::string_view digits = name.substr(name.size() - kSuffix.size() - kHexDigits, kHexDigits);
+    if (digits.find_first_not_of("0123456789abcdef") != std::string_view::npos) return false;
+    return name[name.size() - kSuffix.size() - kHexDigits - 1] == '.';
+}
+
+void remove_stale_part_files(const std::filesystem::path& folder) {
+    const rest::Tree tree = rest::walk_tree(folder);
+    for (const rest::TreeEntry& entry : tree.others) {
+        if (entry.kind != rest::EntryKind::File || !is_part_file_name(utf8_of(entry.path.filename()))) continue;
+        std::error_code ec;
+        std::filesystem::remove(entry.path, ec);
+    }
 }
 
 }  // namespace quill::packet

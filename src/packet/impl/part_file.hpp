@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <span>
+#include <string_view>
 
 #include "common/io_error.hpp"
 
@@ -24,7 +25,8 @@ public:
     ~PartFile();
 
     IoResult<void> append(std::span<const std::uint8_t> bytes);
-    // Moves the complete file over the target.
+    // Flushes the complete file to the disk and moves it over the target, so that a power cut never
+    // leaves a target of the right name and the wrong bytes.
     IoResult<void> commit();
 
 private:
@@ -34,5 +36,13 @@ private:
     std::filesystem::path temporary_;  // empty once committed or moved from
     std::ofstream file_;
 };
+
+// Whether `name` is a temporary file's name as PartFile makes them: "." + name + "." + 12 hex
+// digits + ".part".
+bool is_part_file_name(std::string_view name);
+
+// Removes the temporary files that a killed download left anywhere below `folder` (links never
+// followed, only regular files of that name form).
+void remove_stale_part_files(const std::filesystem::path& folder);
 
 }  // namespace quill::packet

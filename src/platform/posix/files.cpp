@@ -46,6 +46,10 @@ std::string_view executable_suffix() { return ""; }
 
 char path_separator() { return '/'; }
 
+bool is_absolute_local_path(std::string_view path) {
+    return path.starts_with('/') && path.find('\0') == std::string_view::npos;
+}
+
 IoResult<FileContents> read_file(const std::filesystem::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return std::unexpected(os_error(errno));
@@ -86,7 +90,7 @@ IoResult<void> save_executable(const std::filesystem::path& path, std::span<cons
 }
 
 IoResult<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                       Flush flush) {
+                                       Flush flush, std::optional<IoError>* unflushed) {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     // A leftover from an earlier crash is simply overwritten; O_NOFOLLOW keeps a planted link from
@@ -112,7 +116,7 @@ IoResult<void> replace_file_atomically(const std::filesystem::path& path, std::s
         // The rename itself is durable only once the folder's entry is on the disk.
         const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
         Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!dir.valid() || ::fsync(dir.get()) != 0) return std::unexpected(os_error(errno));
+        if ((!dir.valid() || ::fsync(dir.get()) != 0) && unflushed != nullptr) *unflushed = os_error(errno);
     }
     return {};
 }

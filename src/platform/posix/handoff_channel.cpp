@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -47,6 +48,7 @@ IoResult<ProcessId> HandoffConnection::peer_process() const {
     socklen_t size = sizeof credentials;
     if (::getsockopt(fd_of(handle_), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return last_error();
     if (credentials.pid <= 0) return io_fail(IoErrorKind::Other, "the hand-off channel's peer is unknown");
+    if (credentials.uid != ::getuid()) return io_fail(IoErrorKind::Other, "the hand-off channel's peer runs as another user");
     return static_cast<ProcessId>(credentials.pid);
 }
 
@@ -76,6 +78,10 @@ IoResult<HandoffConnection> open_handoff_channel(std::string_view path) {
     if (!address) return std::unexpected(address.error());
     HandoffConnection connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!connection.valid()) return last_error();
+    // The send time-out bounds the connect too (a full backlog) and every send after it.
+    const auto ms = kHandoffTimeout.count();
+    const timeval limit{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+    if (::setsockopt(fd_of(connection.native()), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) return last_error();
     // A blocking connect to a local stream socket waits while the server's backlog is full: the
     // counterpart of waiting for a busy pipe instance.
     if (::connect(fd_of(connection.native()), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {

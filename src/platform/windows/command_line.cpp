@@ -32,13 +32,17 @@ std::wstring cmd_start_link(std::wstring_view link) {
     // A name is expanded only between two percent signs, so the last one needs no caret (and a
     // caret at the very end would be read as a line continuation).
     const std::size_t last_percent = link.rfind(L'%');
+    const auto special = [](wchar_t c) { return std::wstring_view(L"&|<>()^\" \t").find(c) != std::wstring_view::npos; };
     for (std::size_t i = 0; i < link.size(); ++i) {
         const wchar_t c = link[i];
         if (c == L'%') {
-            escaped += i == last_percent ? L"%" : L"%^";
+            escaped += L'%';
+            // The caret only breaks a name up; before a character that takes a caret of its own,
+            // that caret does it, and a second one would escape the first and leave the character bare.
+            if (i != last_percent && !(i + 1 < link.size() && special(link[i + 1]))) escaped += L'^';
             continue;
         }
-        if (std::wstring_view(L"&|<>()^\" \t").find(c) != std::wstring_view::npos) escaped += L'^';
+        if (special(c)) escaped += L'^';
         escaped += c;
     }
     return escaped;

@@ -81,6 +81,14 @@ IoResult<FileContents> read_file(const std::filesystem::path& path) {
     return contents;
 }
 
+bool is_absolute_local_path(std::string_view path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                       path[1] == ':' && separator(path[2]);
+    // A colon further on names a stream or a device ("C:\a:b", "C:\x\CON:"), never a folder.
+    return drive && path.find(':', 2) == std::string_view::npos && path.find('\0') == std::string_view::npos;
+}
+
 IoResult<void> save_executable(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return last_error();
@@ -90,7 +98,7 @@ IoResult<void> save_executable(const std::filesystem::path& path, std::span<cons
 }
 
 IoResult<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                       Flush flush) {
+                                       Flush flush, std::optional<IoError>*) {
     std::filesystem::path temporary = path;
     temporary += L".tmp";
     auto descriptor = owner_only_descriptor();
@@ -121,7 +129,11 @@ IoResult<void> rename_replacing(const std::filesystem::path& from, const std::fi
 }
 
 FileMove move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    // Without MOVEFILE_COPY_ALLOWED a move never turns into a copy; a link is renamed as a link.
+    // A reparse point (junction, symbolic link) is not moved: a rename of one is not to be trusted
+    // everywhere (Wine renames the folder a Unix link points to), so it stays, with its folder.
+    const DWORD attributes = ::GetFileAttributesW(from.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileMove::Failed;
+    // Without MOVEFILE_COPY_ALLOWED a move never turns into a copy.
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return FileMove::Moved;
     return ::GetLastError() == ERROR_NOT_SAME_DEVICE ? FileMove::OtherFileSystem : FileMove::Failed;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/os_error.hpp"
 #include "platform/windows/handle.hpp"
@@ -15,9 +16,10 @@ using windows::Handle;
 
 HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// One overlapped read or write on a handle opened for overlapped I/O, waited for to its end;
-// a failure is the system's error code.
-std::expected<DWORD, DWORD> overlapped_transfer(HANDLE handle, bool write, void* data, DWORD size) {
+// One overlapped read or write on a handle opened for overlapped I/O, waited for at most
+// `timeout_ms` (INFINITE: to its end); a failure is the system's error code, ERROR_TIMEOUT when
+// the time ran out (the transfer is then cancelled).
+std::expected<DWORD, DWORD> overlapped_transfer(HANDLE handle, bool write, void* data, DWORD size, DWORD timeout_ms = INFINITE) {
     const Handle done(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!done.valid()) return std::unexpected(::GetLastError());
     OVERLAPPED overlapped{};
@@ -26,8 +28,51 @@ std::expected<DWORD, DWORD> overlapped_transfer(HANDLE handle, bool write, void*
     const BOOL finished = write ? ::WriteFile(handle, data, size, &moved, &overlapped)
                                 : ::ReadFile(handle, data, size, &moved, &overlapped);
     if (!finished && ::GetLastError() != ERROR_IO_PENDING) return std::unexpected(::GetLastError());
+    if (!finished && ::WaitForSingleObject(done.get(), timeout_ms) != WAIT_OBJECT_0) {
+        ::CancelIoEx(handle, &overlapped);
+        (void)::GetOverlappedResult(handle, &overlapped, &moved, TRUE);  // the buffer is ours again only then
+        return std::unexpected(static_cast<DWORD>(ERROR_TIMEOUT));
+    }
     if (!::GetOverlappedResult(handle, &overlapped, &moved, TRUE)) return std::unexpected(::GetLastError());
     return moved;
+}
+
+DWORD milliseconds_left(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left <= 0 ? 0 : static_cast<DWORD>(left);
+}
+
+DWORD WINAPI flush_pipe(void* pipe) {
+    const BOOL flushed = ::FlushFileBuffers(pipe);
+    const DWORD error = flushed ? ERROR_SUCCESS : ::GetLastError();
+    ::CloseHandle(pipe);
+    return error;
+}
+
+// FlushFileBuffers waits until the peer has read everything, for as long as the peer likes: here
+// it runs on a thread of its own with a duplicate of the handle, and is cancelled when the time
+// runs out. A flush that even the cancel does not end is left to its thread, which holds only the
+// duplicate.
+IoResult<void> bounded_flush(HANDLE pipe, DWORD timeout_ms) {
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), pipe, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        return last_error();
+    }
+    const Handle thread(::CreateThread(nullptr, 64 * 1024, &flush_pipe, copy, 0, nullptr));
+    if (!thread.valid()) {
+        const auto error = last_error();
+        ::CloseHandle(copy);
+        return error;
+    }
+    if (::WaitForSingleObject(thread.get(), timeout_ms) != WAIT_OBJECT_0) {
+        ::CancelSynchronousIo(thread.get());
+        (void)::WaitForSingleObject(thread.get(), 1000);
+        return io_fail(IoErrorKind::Other, "the hand-off channel's peer did not read the payload in time");
+    }
+    DWORD result = ERROR_SUCCESS;
+    if (!::GetExitCodeThread(thread.get(), &result)) return last_error();
+    if (result != ERROR_SUCCESS) return std::unexpected(os_error(static_cast<int>(result)));
+    return {};
 }
 
 // A new instance of the served pipe; the first one refuses to join a pipe someone else serves.
@@ -64,15 +109,15 @@ IoResult<ProcessId> HandoffConnection::peer_process() const {
 }
 
 IoResult<void> HandoffConnection::write_all(std::span<const std::uint8_t> bytes) {
-    // One overlapped write of the whole payload, waited for without a limit, then a flush that
-    // returns once the peer has read it all.
+    // One overlapped write of the whole payload, then a flush that returns once the peer has read
+    // it all, both within kHandoffTimeout: a program squatting the channel cannot hold the launch.
     if (bytes.size() > MAXDWORD) return io_fail(IoErrorKind::InvalidInput, "the hand-off payload is too large");
+    const auto deadline = std::chrono::steady_clock::now() + kHandoffTimeout;
     auto written = overlapped_transfer(as_handle(handle_), true, const_cast<std::uint8_t*>(bytes.data()),
-                                       static_cast<DWORD>(bytes.size()));
+                                       static_cast<DWORD>(bytes.size()), milliseconds_left(deadline));
     if (!written) return std::unexpected(os_error(static_cast<int>(written.error())));
     if (*written != bytes.size()) return io_fail(IoErrorKind::WriteZero, "the hand-off channel took only part of the payload");
-    if (!::FlushFileBuffers(as_handle(handle_))) return last_error();
-    return {};
+    return bounded_flush(as_handle(handle_), milliseconds_left(deadline));
 }
 
 IoResult<std::size_t> HandoffConnection::read(std::span<std::uint8_t> into) {
@@ -88,9 +133,12 @@ IoResult<std::size_t> HandoffConnection::read(std::span<std::uint8_t> into) {
 
 IoResult<HandoffConnection> open_handoff_channel(std::string_view path) {
     const std::wstring name = windows::to_wide(path);
+    const auto deadline = std::chrono::steady_clock::now() + kHandoffTimeout;
     for (;;) {
+        // Identification only: whoever serves the pipe may learn who connected but can never act
+        // as the launcher (which runs with administrator rights).
         HANDLE pipe = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OVERLAPPED, nullptr);
+                                    FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (pipe != INVALID_HANDLE_VALUE) {
             HandoffConnection connection(reinterpret_cast<HandoffConnection::Native>(pipe));
             DWORD mode = PIPE_READMODE_BYTE;
@@ -99,7 +147,9 @@ IoResult<HandoffConnection> open_handoff_channel(std::string_view path) {
         }
         // Every instance is taken: wait for one to be free. This is no failed attempt.
         if (::GetLastError() != ERROR_PIPE_BUSY) return last_error();
-        if (!::WaitNamedPipeW(name.c_str(), NMPWAIT_WAIT_FOREVER) && ::GetLastError() != ERROR_SEM_TIMEOUT) {
+        const DWORD left = milliseconds_left(deadline);
+        if (left == 0) return io_fail(IoErrorKind::Other, "the hand-off channel stayed busy");
+        if (!::WaitNamedPipeW(name.c_str(), left) && ::GetLastError() != ERROR_SEM_TIMEOUT) {
             return last_error();
         }
     }

@@ -46,8 +46,10 @@ IoResult<void> spawn_detached(const std::filesystem::path& program, const std::v
     return start_detached(program.wstring(), windows::command_line(program.wstring(), wide_args));
 }
 
+// /D: no AutoRun command of the registry runs first. The empty title: "start" takes a first
+// argument in quotes as the window's title, and a link must never be that.
 void open_link(const std::string& link) {
-    (void)start_detached(system_program(false, L"cmd.exe"), L"cmd /C start " + windows::cmd_start_link(windows::to_wide(link)));
+    (void)start_detached(system_program(false, L"cmd.exe"), L"cmd /D /C start \"\" " + windows::cmd_start_link(windows::to_wide(link)));
 }
 
 void open_folder(const std::string& path) {

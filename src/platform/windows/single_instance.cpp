@@ -106,6 +106,8 @@ private:
     std::thread thread_;
 };
 
+constexpr DWORD kHandOverWriteMs = 5000;
+
 IoResult<void> hand_over(const std::wstring& name, const std::vector<std::string>& args) {
     Json list = Json::array();
     for (const auto& a : args) list.push_back(a);
@@ -113,10 +115,26 @@ IoResult<void> hand_over(const std::wstring& name, const std::vector<std::string
     // The running instance may be between taking the lock and serving its pipe: try for a moment.
     DWORD last = ERROR_FILE_NOT_FOUND;
     for (int attempt = 0; attempt < 20; ++attempt) {
-        const Handle pipe(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        // Identification only: whoever serves the pipe may learn who connected but can never act
+        // as this (elevated) process. The write is bounded: a squatter that never reads cannot
+        // hold a second start.
+        const Handle pipe(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
         if (pipe.valid()) {
+            const Handle written(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+            if (!written.valid()) return last_error();
+            OVERLAPPED overlapped{};
+            overlapped.hEvent = written.get();
             DWORD put = 0;
-            if (!::WriteFile(pipe.get(), message.data(), static_cast<DWORD>(message.size()), &put, nullptr)) return last_error();
+            if (!::WriteFile(pipe.get(), message.data(), static_cast<DWORD>(message.size()), &put, &overlapped)) {
+                if (::GetLastError() != ERROR_IO_PENDING) return last_error();
+                if (::WaitForSingleObject(written.get(), kHandOverWriteMs) != WAIT_OBJECT_0) {
+                    ::CancelIoEx(pipe.get(), &overlapped);
+                    (void)::GetOverlappedResult(pipe.get(), &overlapped, &put, TRUE);
+                    return io_fail(IoErrorKind::Other, "the running launcher did not take the arguments");
+                }
+                if (!::GetOverlappedResult(pipe.get(), &overlapped, &put, FALSE)) return last_error();
+            }
             return {};
         }
         last = ::GetLastError();

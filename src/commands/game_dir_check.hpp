@@ -1,0 +1,21 @@
+#pragma once
+// The game folder a command is handed must be a local folder named by an absolute path: a
+// relative one would land wherever the working folder happens to be, and a network share or
+// device path would let a page script make the (on Windows elevated) launcher read, write and
+// start programs somewhere else.
+
+#include <optional>
+#include <string>
+
+#include "config/records.hpp"
+#include "platform/files.hpp"
+
+namespace quill::commands {
+
+// The failure text for a `game_dir` that is not an absolute local path; nothing when it is.
+inline std::optional<std::string> game_dir_refusal(const config::Settings& settings) {
+    if (platform::is_absolute_local_path(settings.game_dir)) return std::nullopt;
+    return "Invalid game folder \"" + settings.game_dir + "\": it must be an absolute path on this computer";
+}
+
+}  // namespace quill::commands
