@@ -53,6 +53,31 @@ run_cases() {
     node --test --test-concurrency="${QUILL_E2E_CONCURRENCY:-3}" --test-timeout=120000 "$@"
 }
 
+# start_servers WHAT [SERVER OPTION...]: the reference server on the launcher's port with the options
+# given, and the development builds' game servers (127.0.0.1:47821-47825) beside it.
+start_servers() {
+  local what=$1
+  shift
+  "$server" "$@" >"$work/server.out" 2>"$work/server.err" &
+  server_pid=$!
+  for _ in $(seq 100); do
+    grep -q '^listening on ' "$work/server.out" && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.out" ||
+    fail "$what did not start on $launcher_port: $(cat "$work/server.out" "$work/server.err")"
+  "$status_server" --online 12 --max 100 >"$work/status.out" 2>"$work/status.err" &
+  status_pid=$!
+  for _ in $(seq 100); do
+    [ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] && break
+    kill -0 "$status_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] ||
+    fail "the game server stand-ins did not start: $(cat "$work/status.out" "$work/status.err")"
+}
+
 status=0
 
 echo "== nothing on 127.0.0.1:$launcher_port"
@@ -63,48 +88,13 @@ echo "== reference server on 127.0.0.1:$launcher_port"
 # An offered update would make the real command replace e2e-bridge's own executable.
 [ -e "$root/server/data/launcher/launcher.bin" ] &&
   fail "server/data offers a launcher update; these cases expect none (and must not replace e2e-bridge)"
-"$server" >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$work/server.out" && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.out" ||
-  fail "the reference server did not start on $launcher_port: $(cat "$work/server.out" "$work/server.err")"
-# The development builds' game servers (127.0.0.1:47821-47825).
-"$status_server" --online 12 --max 100 >"$work/status.out" 2>"$work/status.err" &
-status_pid=$!
-for _ in $(seq 100); do
-  [ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] && break
-  kill -0 "$status_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] ||
-  fail "the game server stand-ins did not start: $(cat "$work/status.out" "$work/status.err")"
+start_servers "the reference server"
 run_cases server_up/*.test.mjs || status=1
 stop_server
 
 echo "== reference server on 127.0.0.1:$launcher_port, skipping a file of every download"
 # Its files and its catalogue disagree: the play flow must stop, not download for ever.
-"$server" --misbehave skip-file >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-for _ in $(seq 100); do
-  grep -q '^listening on ' "$work/server.out" && break
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.out" ||
-  fail "the hostile reference server did not start on $launcher_port: $(cat "$work/server.out" "$work/server.err")"
-"$status_server" --online 12 --max 100 >"$work/status.out" 2>"$work/status.err" &
-status_pid=$!
-for _ in $(seq 100); do
-  [ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] && break
-  kill -0 "$status_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] ||
-  fail "the game server stand-ins did not start: $(cat "$work/status.out" "$work/status.err")"
+start_servers "the hostile reference server" --misbehave skip-file
 run_cases server_hostile/*.test.mjs || status=1
 stop_server
 

@@ -99,6 +99,8 @@ void ChildProcess::release() {
 
 IoResult<int> ChildProcess::wait() {
     if (ended_ || native_ == -1) return io_fail(IoErrorKind::InvalidInput, "no process to wait for");
+    // Without a bound on purpose: this waits for the end of a process the launcher started itself
+    // (the game runs for hours); callers wait on their own thread, never inside an exchange.
     if (::WaitForSingleObject(native_handle(native_), INFINITE) == WAIT_FAILED) return last_error();
     ended_ = true;
     DWORD code = 0;
