@@ -21,8 +21,18 @@ step "packages (installed when missing)"
 scripts/install-deps.sh
 scripts/install-windows-deps.sh
 
-step "interface (type check, unit tests)"
-(cd ui && { [ -f node_modules/.package-lock.json ] && [ ! package-lock.json -nt node_modules/.package-lock.json ] || npm ci --no-audit --no-fund --loglevel=error; } && npx tsc --noEmit && npx vitest run)
+# npm packages of the interface and of the browser tests, when missing or older than the lock.
+for folder in ui tests/e2e; do
+  (cd "$folder" && { [ -f node_modules/.package-lock.json ] && [ ! package-lock.json -nt node_modules/.package-lock.json ] ||
+    npm ci --no-audit --no-fund --loglevel=error; })
+done
+
+# The interface's own tests run beside the builds (which only read ui/): on a machine that built
+# before, the builds are mostly waiting on one link or one generated file at a time.
+interface_log=$(mktemp)
+interface_started=$SECONDS
+(cd ui && npx tsc --noEmit && npx vitest run) >"$interface_log" 2>&1 &
+interface_pid=$!
 
 step "developer build"
 cmake --preset dev >/dev/null
@@ -37,6 +47,14 @@ cmake --build --preset windows -j "$jobs"
 step "sanitizer build (address + undefined behaviour)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
+
+step "interface (type check, unit tests): the rest of its run beside the builds"
+interface_status=0
+wait "$interface_pid" || interface_status=$?
+cat "$interface_log"
+rm -f "$interface_log"
+echo "(the interface's tests took $((SECONDS - interface_started)) s from their start)"
+[ "$interface_status" = 0 ] || exit "$interface_status"
 
 step "fuzz targets (libFuzzer): build"
 cmake --preset fuzz >/dev/null
@@ -61,20 +79,35 @@ fuzz_one() {
   return "$status"
 }
 
-# The tests of every build, and the fuzz runs, in two lanes (scripts/lib/test_lanes.sh). The
-# development-setup lane holds the browser and window tests, which slow down when much runs beside
-# them, so the other lane runs one test at a time, except the Windows build's two hundred short
-# runs under Wine, which go first, beside the developer build's browser tests.
+# The tests of every build, and the fuzz runs, in two lanes (scripts/lib/test_lanes.sh). Tests on
+# the development setup (the development port, the game server stand-ins' ports, the hand-off
+# channel) take turns on a machine; where Linux namespaces are allowed, the sanitizer build's
+# setup tests get a loopback network and a /tmp of their own (scripts/lib/own_setup.sh) and run in
+# the second lane, beside the developer build's. Otherwise the first lane runs all setup tests in
+# turn and the second the rest, one test at a time except the Windows build's two hundred short
+# runs under Wine.
 step "tests of every build, fuzz runs"
 source scripts/lib/test_lanes.sh
-run_test_lanes \
-  "developer build: development setup|ctest --preset dev -L development_setup -j 1" \
-  "Windows build: development setup|ctest --preset windows -L development_setup -j 1" \
-  "sanitizer build: development setup|ctest --preset asan -L development_setup -j 1" \
-  -- \
-  "Windows build: the rest under Wine|ctest --preset windows -LE development_setup -j 2" \
-  "developer build: the rest|ctest --preset dev -LE development_setup -j 1" \
-  "sanitizer build: the rest|ctest --preset asan -LE development_setup -j 1"
+if scripts/lib/own_setup.sh --check >/dev/null 2>&1; then
+  run_test_lanes \
+    "developer build: development setup|ctest --preset dev -L development_setup -j 1" \
+    "Windows build: development setup|ctest --preset windows -L development_setup -j 1" \
+    "Windows build: the rest under Wine|ctest --preset windows -LE development_setup -j 2" \
+    "developer build: the rest|ctest --preset dev -LE development_setup -j 1" \
+    -- \
+    "sanitizer build: development setup of its own|scripts/lib/own_setup.sh ctest --preset asan -L development_setup -j 1" \
+    "sanitizer build: the rest|ctest --preset asan -LE development_setup -j 1"
+else
+  echo "(no namespaces for a second development setup here: the setup tests of all builds take turns)"
+  run_test_lanes \
+    "developer build: development setup|ctest --preset dev -L development_setup -j 1" \
+    "Windows build: development setup|ctest --preset windows -L development_setup -j 1" \
+    "sanitizer build: development setup|ctest --preset asan -L development_setup -j 1" \
+    -- \
+    "Windows build: the rest under Wine|ctest --preset windows -LE development_setup -j 2" \
+    "developer build: the rest|ctest --preset dev -LE development_setup -j 1" \
+    "sanitizer build: the rest|ctest --preset asan -LE development_setup -j 1"
+fi
 # The prefix's persistent wineserver would otherwise linger for a while after the last test.
 WINEPREFIX="$PWD/build/windows/wine-prefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver64)" -k 2>/dev/null || true
 

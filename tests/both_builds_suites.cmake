@@ -18,7 +18,7 @@ add_executable(manager_tests manager/persistent_store_test.cpp manager/crash_saf
 target_link_libraries(manager_tests PRIVATE quill_core GTest::gtest GTest::gtest_main)
 target_include_directories(manager_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 # The crash test kills a writer up to 200 times: a high cost starts the suite early, beside the rest.
-gtest_discover_tests(manager_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 180 COST 300)
+quill_discover_tests(manager_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 180 COST 300)
 add_dependencies(manager_tests store_writer)
 target_compile_definitions(manager_tests PRIVATE QUILL_STORE_WRITER="$<TARGET_FILE_NAME:store_writer>")
 
