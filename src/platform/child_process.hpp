@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -38,29 +39,27 @@ private:
 };
 
 // A started program and the read end of its standard output. Dropped without a wait, the program
-// goes on running on its own (here a detached thread reaps it, so no zombie is left behind).
+// goes on running on its own (on Linux a detached thread reaps it, so no zombie is left behind).
 class ChildProcess {
 public:
-    ChildProcess(ProcessId id, OutputPipe output) : id_(id), output_(std::move(output)) {}
+    // What each system keeps of a started program: its own, in its child_process.cpp.
+    struct State;
+
+    explicit ChildProcess(std::unique_ptr<State> state);
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
 
-    ProcessId id() const { return id_; }
+    ProcessId id() const;
     // Hands the output's read end over (to a relay thread); the object keeps an empty one.
-    OutputPipe take_output() { return std::move(output_); }
-    // Waits until the program has ended; its exit code (a signal's number + 128 here).
+    OutputPipe take_output();
+    // Waits until the program has ended; its exit code (a signal's number + 128 on Linux).
     IoResult<int> wait();
 
 private:
-    void release();
-    ProcessId id_ = 0;
-    bool ended_ = true;  // nothing left to wait for (moved from, or waited)
-    std::intptr_t native_ = -1;  // the process handle on Windows (kept until the object goes); unused here
-    OutputPipe output_;
-    friend IoResult<ChildProcess> start_with_output_pipe(const std::filesystem::path&);
+    std::unique_ptr<State> state_;
 };
 
 // Starts `program` (the path used as it is) without arguments and without a console window, with

@@ -87,43 +87,45 @@ IoResult<std::size_t> OutputPipe::read(std::span<std::uint8_t> into) {
     }
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : id_(other.id_), ended_(std::exchange(other.ended_, true)), output_(std::move(other.output_)) {}
+struct ChildProcess::State {
+    pid_t pid = 0;
+    bool ended = false;  // waited for already
+    OutputPipe output;
 
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-    if (this != &other) {
-        release();
-        id_ = other.id_;
-        ended_ = std::exchange(other.ended_, true);
-        output_ = std::move(other.output_);
+    State(pid_t id, OutputPipe pipe) : pid(id), output(std::move(pipe)) {}
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    // Not waited for: reaped on a thread of its own.
+    ~State() {
+        if (ended) return;
+        try {
+            std::thread([pid = pid] {
+                int status = 0;
+                while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+        } catch (...) {
+            // Without a thread the ended program stays a zombie until the launcher ends: harmless.
+        }
     }
-    return *this;
-}
+};
 
-ChildProcess::~ChildProcess() { release(); }
+ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
+ChildProcess::~ChildProcess() = default;
 
-void ChildProcess::release() {
-    if (ended_) return;
-    ended_ = true;
-    const auto pid = static_cast<pid_t>(id_);
-    try {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (...) {
-        // Without a thread the ended program stays a zombie until the launcher ends: harmless.
-    }
-}
+ProcessId ChildProcess::id() const { return state_ ? static_cast<ProcessId>(state_->pid) : 0; }
+
+OutputPipe ChildProcess::take_output() { return state_ ? std::move(state_->output) : OutputPipe(); }
 
 IoResult<int> ChildProcess::wait() {
-    if (ended_) return io_fail(IoErrorKind::InvalidInput, "no process to wait for");
+    if (!state_ || state_->ended) return io_fail(IoErrorKind::InvalidInput, "no process to wait for");
     int status = 0;
-    while (::waitpid(static_cast<pid_t>(id_), &status, 0) < 0) {
+    while (::waitpid(state_->pid, &status, 0) < 0) {
         if (errno != EINTR) return std::unexpected(os_error(errno));
     }
-    ended_ = true;
+    state_->ended = true;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
@@ -147,9 +149,7 @@ IoResult<ChildProcess> start_with_output_pipe(const std::filesystem::path& progr
     if (failed == 0) failed = ::posix_spawn(&pid, path.c_str(), actions.get(), nullptr, argv, environ);
     ::close(write_end);
     if (failed != 0) return std::unexpected(os_error(failed));
-    ChildProcess child(static_cast<ProcessId>(pid), std::move(read_end));
-    child.ended_ = false;
-    return child;
+    return ChildProcess(std::make_unique<ChildProcess::State>(pid, std::move(read_end)));
 }
 
 bool is_same_or_descendant(ProcessId candidate, ProcessId root) {

@@ -72,39 +72,33 @@ IoResult<std::size_t> OutputPipe::read(std::span<std::uint8_t> into) {
     return last_error();
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : id_(other.id_),
-      ended_(std::exchange(other.ended_, true)),
-      native_(std::exchange(other.native_, -1)),
-      output_(std::move(other.output_)) {}
+// Closing the process handle leaves the program running; nothing needs to be reaped here.
+struct ChildProcess::State {
+    ProcessId id = 0;
+    Handle process;
+    bool ended = false;  // waited for already
+    OutputPipe output;
+};
 
-ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
-    if (this != &other) {
-        release();
-        id_ = other.id_;
-        ended_ = std::exchange(other.ended_, true);
-        native_ = std::exchange(other.native_, -1);
-        output_ = std::move(other.output_);
-    }
-    return *this;
-}
+ChildProcess::ChildProcess(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
+ChildProcess::~ChildProcess() = default;
 
-ChildProcess::~ChildProcess() { release(); }
+ProcessId ChildProcess::id() const { return state_ ? state_->id : 0; }
 
-// Closing the handle leaves the program running; nothing needs to be reaped here.
-void ChildProcess::release() {
-    ended_ = true;
-    if (native_ != -1) ::CloseHandle(native_handle(std::exchange(native_, -1)));
-}
+OutputPipe ChildProcess::take_output() { return state_ ? std::move(state_->output) : OutputPipe(); }
 
 IoResult<int> ChildProcess::wait() {
-    if (ended_ || native_ == -1) return io_fail(IoErrorKind::InvalidInput, "no process to wait for");
+    if (!state_ || state_->ended || !state_->process.valid()) {
+        return io_fail(IoErrorKind::InvalidInput, "no process to wait for");
+    }
     // Without a bound on purpose: this waits for the end of a process the launcher started itself
     // (the game runs for hours); callers wait on their own thread, never inside an exchange.
-    if (::WaitForSingleObject(native_handle(native_), INFINITE) == WAIT_FAILED) return last_error();
-    ended_ = true;
+    if (::WaitForSingleObject(state_->process.get(), INFINITE) == WAIT_FAILED) return last_error();
+    state_->ended = true;
     DWORD code = 0;
-    if (!::GetExitCodeProcess(native_handle(native_), &code)) return last_error();
+    if (!::GetExitCodeProcess(state_->process.get(), &code)) return last_error();
     return static_cast<int>(code);
 }
 
@@ -154,10 +148,9 @@ IoResult<ChildProcess> start_with_output_pipe(const std::filesystem::path& progr
         return last_error();
     }
     const Handle thread(started.hThread);
-    ChildProcess child(static_cast<ProcessId>(started.dwProcessId), std::move(read_end));
-    child.native_ = reinterpret_cast<std::intptr_t>(started.hProcess);
-    child.ended_ = false;
-    return child;
+    return ChildProcess(std::make_unique<ChildProcess::State>(ChildProcess::State{
+        .id = static_cast<ProcessId>(started.dwProcessId), .process = Handle(started.hProcess), .ended = false,
+        .output = std::move(read_end)}));
 }
 
 bool is_same_or_descendant(ProcessId candidate, ProcessId root) {
