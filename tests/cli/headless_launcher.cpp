@@ -4,8 +4,10 @@
 // command layer and with the same calls:
 //
 //   --version        prints "QuillstoneLauncher VERSION"
-//   --check-update   get_launcher_update; when that answers an image, reopen_with_launcher_update
-//                    with it. Prints "no update" or "updating".
+//   --check-update   the start screen's sequence (ui/src/screens/start/startSequence.ts):
+//                    server_is_alive, which must answer (else the failure, exit 1), then
+//                    get_launcher_update and, when that answers an image,
+//                    reopen_with_launcher_update with it. Prints "no update" or "updating".
 //
 // Every start appends "started VERSION PATH" (the path it runs from) to the file QUILL_LAUNCHER_LOG
 // names, if set. The test builds it twice, the second time with the next version as its version
@@ -40,6 +42,7 @@ commands::CommandReply call(commands::Dispatcher& dispatcher, std::string_view n
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::use_binary_standard_output();  // the test compares the lines exactly
     const std::vector<std::string> args = platform::program_arguments(argc, argv);
     // The product's own waiting bounds: the test must see the hand-over the players get.
     util::finish_update_if_asked(args);
@@ -67,6 +70,11 @@ int main(int argc, char** argv) {
             },
     };
     commands::Dispatcher dispatcher(context);
+    // The update check answers [] when the server cannot be reached: the connection first.
+    if (const auto alive = call(dispatcher, "server_is_alive", ""); !alive) {
+        std::cerr << "server_is_alive: " << alive.error() << '\n';
+        return 1;
+    }
     const auto image = call(dispatcher, "get_launcher_update", "");
     if (!image) {
         std::cerr << "get_launcher_update: " << image.error() << '\n';

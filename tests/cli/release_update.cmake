@@ -23,7 +23,21 @@ add_executable(headless-launcher-next $<TARGET_OBJECTS:quill_headless_launcher> 
 target_include_directories(headless-launcher-next PRIVATE "${CMAKE_SOURCE_DIR}/src")
 target_link_libraries(headless-launcher-next PRIVATE quill_core)
 
-quill_development_setup_test(NAME cli.release_update_to_next_version TIMEOUT 120 COST 60
+# Under Wine in the Windows build: its launchers and keys, the build machine's server and signing
+# tool (from QUILL_HOST_PROGRAMS_DIR, tests/cli/windows_cli.cmake).
+if(WIN32)
+  set(quill_update_test_name cli.windows_release_update_to_next_version)
+  set(quill_update_test_server "${QUILL_HOST_PROGRAMS_DIR}/server/launcher-server")
+  set(quill_update_test_sign "${QUILL_HOST_PROGRAMS_DIR}/tools/sign-launcher-image")
+  set(quill_update_test_wine "${CMAKE_SOURCE_DIR}/scripts/wine-run.sh" "${CMAKE_BINARY_DIR}/wine-prefix")
+else()
+  set(quill_update_test_name cli.release_update_to_next_version)
+  set(quill_update_test_server "$<TARGET_FILE:launcher-server>")
+  set(quill_update_test_sign "$<TARGET_FILE:sign-launcher-image>")
+  set(quill_update_test_wine "")
+endif()
+quill_development_setup_test(NAME ${quill_update_test_name} TIMEOUT 120 COST 60
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/cli/release_update_test.sh" "${CMAKE_SOURCE_DIR}/scripts/make-update-image.sh"
-          "$<TARGET_FILE:sign-launcher-image>" "${QUILL_DEV_UPDATE_SIGNING_KEY}" "$<TARGET_FILE:launcher-server>"
-          "$<TARGET_FILE:headless-launcher>" "$<TARGET_FILE:headless-launcher-next>" "${QUILL_VERSION}" "${quill_next_version}")
+          "${quill_update_test_sign}" "${QUILL_DEV_UPDATE_SIGNING_KEY}" "${quill_update_test_server}" "${QUILL_DEV_PRIVATE_KEY}"
+          "$<TARGET_FILE:headless-launcher>" "$<TARGET_FILE:headless-launcher-next>" "${QUILL_VERSION}" "${quill_next_version}"
+          ${quill_update_test_wine})
