@@ -75,11 +75,15 @@ stop_server
 # The release's image of N+1: the old launcher saves and starts it and ends; the new one takes
 # over the old path and starts from there.
 start_server --key "$server_key" --launcher-image "$work/next.update"
+: >"$work/log"
 run "$program" --check-update >"$work/out" 2>"$work/err" || fail "--check-update failed: $(cat "$work/err")"
 [ "$(cat "$work/out")" = updating ] || fail "the update was not taken: $(cat "$work/out") $(cat "$work/err")"
-started="started $next $(native_path "$program")"
-for _ in $(seq 300); do grep -qxF "$started" "$work/log" && break; sleep 0.1; done
-grep -qxF "$started" "$work/log" || fail "the new launcher did not start at the old path: $(cat "$work/log")"
+# Linux names the renamed file as the running program's; Windows keeps the name it was started
+# under, the temporary one, for the rest of that run.
+if [ -n "$wine_run" ]; then started="started $next $(native_path "$app")\\"; else started="started $next $program"; fi
+for _ in $(seq 300); do grep -qF "$started" "$work/log" && break; sleep 0.1; done
+grep -qF "$started" "$work/log" || fail "the new launcher did not start: $(cat "$work/log")"
+[ -z "$wine_run" ] && { grep -qxF "$started" "$work/log" || fail "the new launcher does not run from the old path: $(cat "$work/log")"; }
 only_the_launcher || fail "the folder holds $(ls -A "$app")"
 cmp -s "$program" "$work/next.update" || fail "the program at the old path is not the offered image"
 [ "$(run "$program" --version)" = "QuillstoneLauncher $next" ] || fail "after the update the launcher says $(run "$program" --version)"
