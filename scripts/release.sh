@@ -146,10 +146,11 @@ cp "$windows/installer/QuillstoneLauncher-$version-setup.exe" "$out/"
 
 # The update images: the programs as shipped (stripped; on Windows also Authenticode-signed),
 # with the version and the signature the launchers check (a launcher takes only a newer one).
-strip --remove-section=.comment --remove-section=.note -o "$work/quillstone-launcher" "$linux/QuillstoneLauncher"
-"$linux/tools/sign-launcher-image" "$update_key" "$version" "$work/quillstone-launcher" "$out/quillstone-launcher-$version-linux.update"
-"$linux/tools/sign-launcher-image" "$update_key" "$version" "$windows/installer/files/QuillstoneLauncher.exe" \
-  "$out/QuillstoneLauncher-$version-windows.update"
+# (scripts/make-update-image.sh, which the update test uses too.)
+scripts/make-update-image.sh --strip "$linux/tools/sign-launcher-image" "$update_key" "$version" "$linux/QuillstoneLauncher" \
+  "$out/quillstone-launcher-$version-linux.update"
+scripts/make-update-image.sh "$linux/tools/sign-launcher-image" "$update_key" "$version" \
+  "$windows/installer/files/QuillstoneLauncher.exe" "$out/QuillstoneLauncher-$version-windows.update"
 
 (cd "$out" && sha256sum -- *.deb *-setup.exe *.update >SHA256SUMS)
 echo "release $version in $out:"
