@@ -120,8 +120,16 @@ void finish_update_if_asked(std::span<const std::string> args, platform::WaitBou
         case FinishOutcome::RenameFailed: std::exit(0);
         case FinishOutcome::NotOurs:
         case FinishOutcome::NoOldLauncher:
-        case FinishOutcome::OldStillHeld:
-        case FinishOutcome::Replaced: return;
+        case FinishOutcome::OldStillHeld: return;
+        case FinishOutcome::Replaced:
+            // Windows keeps the name a program was started under, the temporary one, after the
+            // rename: started again from the old path, so that the start-with-the-system entry and
+            // the next update check meet the launcher's own file. Linux follows the rename.
+            if (const auto now = platform::current_executable(); now && now->filename() != old_path->filename()) {
+                if (platform::spawn_detached(*old_path, {})) std::exit(0);
+                report("Failed to start the launcher again from ", utf8_of(*old_path));
+            }
+            return;
     }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The launcher's replacement of its own executable. The old process saves the new image next to
 // itself under a random name, starts it with "--update" and its own path, and ends; the new process
-// waits until the old one has let go of its file, takes over the old path and then starts normally,
-// so shortcuts and the start-with-the-system entry reach the new version.
+// waits until the old one has let go of its file, takes over the old path and then starts normally
+// (on Windows, which keeps a program's first name, as a new process started from the old path),
+// so shortcuts, the start-with-the-system entry and the next update check reach the new version.
 
 #include <chrono>
 #include <cstdint>

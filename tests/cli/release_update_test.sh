@@ -78,12 +78,12 @@ start_server --key "$server_key" --launcher-image "$work/next.update"
 : >"$work/log"
 run "$program" --check-update >"$work/out" 2>"$work/err" || fail "--check-update failed: $(cat "$work/err")"
 [ "$(cat "$work/out")" = updating ] || fail "the update was not taken: $(cat "$work/out") $(cat "$work/err")"
-# Linux names the renamed file as the running program's; Windows keeps the name it was started
-# under, the temporary one, for the rest of that run.
-if [ -n "$wine_run" ]; then started="started $next $(native_path "$app")\\"; else started="started $next $program"; fi
+# The new launcher runs from the old path (Linux follows the rename; Windows keeps a program's
+# first name, so the launcher starts itself again from there), exactly once.
+started="started $next $(native_path "$program")"
 for _ in $(seq 300); do grep -qF "$started" "$work/log" && break; sleep 0.1; done
-grep -qF "$started" "$work/log" || fail "the new launcher did not start: $(cat "$work/log")"
-[ -z "$wine_run" ] && { grep -qxF "$started" "$work/log" || fail "the new launcher does not run from the old path: $(cat "$work/log")"; }
+tr -d '\r' <"$work/log" | grep -qxF "$started" || fail "the new launcher does not run from the old path: $(cat "$work/log")"
+[ "$(grep -c "^started $next " "$work/log")" = 1 ] || fail "more than one new launcher started: $(cat "$work/log")"
 only_the_launcher || fail "the folder holds $(ls -A "$app")"
 cmp -s "$program" "$work/next.update" || fail "the program at the old path is not the offered image"
 [ "$(run "$program" --version)" = "QuillstoneLauncher $next" ] || fail "after the update the launcher says $(run "$program" --version)"
