@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "finished_threads.hpp"
 #include "server_pinger/status_wire.hpp"
 #include "stream/codec.hpp"
 
@@ -161,7 +162,7 @@ void GameStatusServer::accept_loop(platform::Socket& listener) {
             stopped_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopping_; });
             continue;
         }
-        reap_finished();
+        reap_finished(connections_);
         if (connections_.size() >= setup_.max_connections) continue;  // drops the connection
         ++accepted_;
         Connection& connection = connections_.emplace_back();
@@ -215,17 +216,6 @@ void GameStatusServer::serve(platform::Socket& socket) {
     if (setup_.misbehave == Misbehaviour::WrongPacketId) pong[1] = 0x02;
     if (setup_.misbehave == Misbehaviour::WrongPongPayload) pong.back() ^= 0x01;
     (void)stream::write_all(end, pong);
-}
-
-void GameStatusServer::reap_finished() {
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        if (it->done) {
-            it->thread.join();
-            it = connections_.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 }  // namespace quill::server

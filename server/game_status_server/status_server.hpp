@@ -86,7 +86,6 @@ private:
     void serve(platform::Socket& socket);
     // Waits `interval`; false when the server stops first.
     bool pause(std::chrono::milliseconds interval);
-    void reap_finished();
 
     const StatusServerSetup setup_;
     std::vector<std::uint16_t> ports_;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <iostream>
 
+#include "finished_threads.hpp"
 #include "handlers.hpp"
 #include "stream/connection.hpp"
 
@@ -150,7 +151,7 @@ void LauncherServer::run() {
             continue;
         }
         std::lock_guard lock(workers_mutex_);
-        reap_finished();
+        reap_finished(workers_);
         if (stopping_) continue;
         // At the cap an idle connection makes room; when none is idle the new one is dropped.
         const auto live = static_cast<std::size_t>(std::ranges::count_if(workers_, [](const Worker& w) { return !w.evicted; }));
@@ -192,17 +193,6 @@ bool LauncherServer::evict_idle_locked() {
         return true;
     }
     return false;
-}
-
-void LauncherServer::reap_finished() {
-    for (auto it = workers_.begin(); it != workers_.end();) {
-        if (it->done) {
-            it->thread.join();
-            it = workers_.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 }  // namespace quill::server

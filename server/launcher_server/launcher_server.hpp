@@ -103,7 +103,6 @@ private:
         bool evicted = false;
     };
 
-    void reap_finished();
     // At the connection cap: ends the oldest connection still waiting for its handshake, so that
     // idle connections cannot keep real clients out. False when every connection is working.
     bool evict_idle_locked();

@@ -54,17 +54,6 @@ std::string token_digest(std::string_view text) {
     return to_hex(std::span(digest, length));
 }
 
-std::string to_hex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const auto b : bytes) {
-        out += kHex[b >> 4];
-        out += kHex[b & 0x0F];
-    }
-    return out;
-}
-
 std::expected<std::vector<std::uint8_t>, std::string> from_hex(std::string_view text) {
     const auto nibble = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';

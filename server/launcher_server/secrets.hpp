@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/hex.hpp"
+
 namespace quill::server {
 
 // Iterations for new password hashes. Stored with each hash, so it can be raised later without
@@ -36,7 +38,6 @@ std::expected<std::string, std::string> new_token();
 // SHA-256 of `text` as lowercase hexadecimal: what the server keeps of a token.
 std::string token_digest(std::string_view text);
 
-std::string to_hex(std::span<const std::uint8_t> bytes);
 // Fails for anything but an even number of hexadecimal digits.
 std::expected<std::vector<std::uint8_t>, std::string> from_hex(std::string_view text);
 

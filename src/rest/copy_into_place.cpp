@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hex.hpp"
 #include "crypto/random.hpp"
 #include "platform/files.hpp"
 
@@ -16,17 +17,9 @@ namespace fs = std::filesystem;
 
 // A name in `to`'s folder that no other move picks: the target's name plus random letters.
 fs::path temporary_beside(const fs::path& to) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string suffix = ".quill-move-";
-    auto random = crypto::random_bytes(8);
-    if (random) {
-        for (const std::uint8_t byte : *random) {
-            suffix += kDigits[byte >> 4];
-            suffix += kDigits[byte & 15];
-        }
-    }
+    const auto random = crypto::random_bytes(8);
     fs::path name = to.filename();
-    name += suffix;
+    name += ".quill-move-" + (random ? to_hex(*random) : std::string());
     return to.parent_path() / name;
 }
 

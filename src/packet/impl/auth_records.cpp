@@ -9,8 +9,6 @@ Json to_json(const PlayerProfile& v) {
                 {"token", v.token}};
 }
 
-#undef QUILL_FIELD
-
 }  // namespace quill::packet
 
 namespace quill {

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/hex.hpp"
 #include "common/utf8_path.hpp"
 #include "crypto/random.hpp"
 #include "platform/files.hpp"
@@ -22,14 +23,8 @@ IoError file_error(const std::string& what, const std::filesystem::path& path, c
 IoResult<std::filesystem::path> temporary_beside(const std::filesystem::path& target) {
     auto random = crypto::random_bytes(6);
     if (!random) return io_fail(IoErrorKind::Other, random.error());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string suffix;
-    for (const auto b : *random) {
-        suffix += kHex[b >> 4];
-        suffix += kHex[b & 0x0F];
-    }
     auto name = target.filename();
-    name = path_from_utf8("." + utf8_of(name) + "." + suffix + ".part");
+    name = path_from_utf8("." + utf8_of(name) + "." + to_hex(*random) + ".part");
     return target.parent_path() / name;
 }
 
