@@ -3,28 +3,12 @@
 #include <future>
 
 #include "shell/page_calls.hpp"
+#include "support/recording_facilities.hpp"
 
 using namespace quill;
 using namespace quill::shell;
 
 namespace {
-
-class RecordingFacilities final : public ShellFacilities {
-public:
-    void minimize() override { calls.push_back("minimize"); }
-    void toggle_maximize() override { calls.push_back("toggle_maximize"); }
-    void close() override { calls.push_back("close"); }
-    void start_drag() override { calls.push_back("start_drag"); }
-    commands::CommandReply autostart_is_enabled() override { return Json(true); }
-    commands::CommandReply enable_autostart() override { return std::unexpected(std::string("no autostart here")); }
-    commands::CommandReply disable_autostart() override { return Json(nullptr); }
-    commands::CommandReply pick_folder() override { return Json("/picked"); }
-    commands::CommandReply write_clipboard(const std::string& text) override {
-        calls.push_back("clipboard:" + text);
-        return Json(nullptr);
-    }
-    std::vector<std::string> calls;
-};
 
 commands::CommandReply route(commands::Dispatcher& dispatcher, ShellFacilities& facilities, std::string_view command,
                              std::string_view args) {
@@ -36,7 +20,10 @@ commands::CommandReply route(commands::Dispatcher& dispatcher, ShellFacilities& 
 
 TEST(PageCalls, ShellFacilitiesCommandsAndUnknownNames) {
     commands::Dispatcher dispatcher({.emit = {}, .session = std::make_shared<manager::SessionStore>(), .request_exit = {}});
-    RecordingFacilities facilities;
+    test::RecordingFacilities facilities;
+    facilities.autostart_enabled = Json(true);
+    facilities.enable_autostart_reply = std::unexpected(std::string("no autostart here"));
+    facilities.picked_folder = Json("/picked");
     EXPECT_EQ(route(dispatcher, facilities, "shell:minimize", "{}").value(), Json(nullptr));
     EXPECT_EQ(route(dispatcher, facilities, "shell:toggle_maximize", "{}").value(), Json(nullptr));
     EXPECT_EQ(route(dispatcher, facilities, "shell:pick_folder", "{}").value(), Json("/picked"));

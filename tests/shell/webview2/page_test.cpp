@@ -8,6 +8,7 @@
 
 #include "shell/webview2/page_bridge.hpp"
 #include "shell/webview2/page_origin.hpp"
+#include "support/recording_facilities.hpp"
 
 using namespace quill;
 using namespace quill::shell;
@@ -89,23 +90,9 @@ TEST(WebView2Page, OnlyTheShellsOwnPageMayBeShown) {
 
 namespace {
 
-class Facilities final : public ShellFacilities {
-public:
-    void minimize() override { calls.push_back("minimize"); }
-    void toggle_maximize() override { calls.push_back("toggle_maximize"); }
-    void close() override { calls.push_back("close"); }
-    void start_drag() override { calls.push_back("start_drag"); }
-    commands::CommandReply autostart_is_enabled() override { return Json(false); }
-    commands::CommandReply enable_autostart() override { return Json(nullptr); }
-    commands::CommandReply disable_autostart() override { return Json(nullptr); }
-    commands::CommandReply pick_folder() override { return Json(nullptr); }
-    commands::CommandReply write_clipboard(const std::string&) override { return Json(nullptr); }
-    std::vector<std::string> calls;
-};
-
 // The UI thread of the test: what is posted waits here until the test runs it.
 struct Harness {
-    Facilities facilities;
+    test::RecordingFacilities facilities;
     commands::Dispatcher dispatcher{{.emit = {}, .session = std::make_shared<manager::SessionStore>(), .request_exit = {}}};
     std::mutex mutex;
     std::vector<std::function<void()>> posted;
