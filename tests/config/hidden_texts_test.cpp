@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <span>
 
 #include "common/json.hpp"
 #include "config/embedded.hpp"
@@ -16,21 +17,28 @@ Json settings_file(const char* name) {
     return Json::parse(in);
 }
 
+using NamedDocument = std::pair<const char*, config::SealedDocument>;
+
+// Each document reveals the setting of its name, and is stored enciphered: the text does not
+// appear in the stored bytes.
+void expect_reveal_settings(std::span<const NamedDocument> texts, const Json& settings) {
+    for (const auto& [name, document] : texts) {
+        auto text = config::reveal_text(document);
+        ASSERT_TRUE(text) << name << ": " << text.error();
+        EXPECT_EQ(*text, settings.at(name).get<std::string>()) << name;
+        EXPECT_EQ(std::string(document.stored.begin(), document.stored.end()).find(*text), std::string::npos) << name;
+    }
+}
+
 TEST(HiddenTexts, RevealTheSettingsTheyWereSealedFrom) {
     const Json hidden = settings_file("hidden.json");
     namespace sealed = config::sealed::hidden;
-    const std::pair<const char*, config::SealedDocument> texts[]{
+    const NamedDocument texts[]{
         {"machine_id_path", sealed::machine_id_path()},
         {"registry_sub_key", sealed::registry_sub_key()},
         {"registry_value_name", sealed::registry_value_name()},
     };
-    for (const auto& [name, document] : texts) {
-        auto text = config::reveal_text(document);
-        ASSERT_TRUE(text) << text.error();
-        EXPECT_EQ(*text, hidden.at(name).get<std::string>()) << name;
-        // Stored enciphered: the text does not appear in the stored bytes.
-        EXPECT_EQ(std::string(document.stored.begin(), document.stored.end()).find(*text), std::string::npos) << name;
-    }
+    expect_reveal_settings(texts, hidden);
     EXPECT_EQ(config::reveal_text(sealed::registry_sub_key())->size(), 31u);
     EXPECT_EQ(config::reveal_text(sealed::registry_value_name())->size(), 11u);
 }
@@ -43,16 +51,12 @@ TEST(HiddenTexts, TheLaunchTextsOfThisSystem) {
     for (const auto& [name, value] : windows.items()) hidden[name] = value;
 #endif
     namespace sealed = config::sealed::hidden;
-    const std::pair<const char*, config::SealedDocument> texts[]{
+    const NamedDocument texts[]{
         {"handoff_channel_path", sealed::handoff_channel_path()},
         {"starter_relative_path", sealed::starter_relative_path()},
         {"launch_output_member", sealed::launch_output_member()},
     };
-    for (const auto& [name, document] : texts) {
-        auto text = config::reveal_text(document);
-        ASSERT_TRUE(text) << text.error();
-        EXPECT_EQ(*text, hidden.at(name).get<std::string>()) << name;
-    }
+    expect_reveal_settings(texts, hidden);
 }
 
 TEST(HiddenTexts, TheStoreConstantIsTheBuildSetting) {
