@@ -11,6 +11,7 @@
 #   bench/move_tree.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/generated_build.sh
 runs=${1:-3}
 build=${QUILL_BENCH_BUILD:-build/release}
 scripts/install-deps.sh >/dev/null
@@ -26,23 +27,7 @@ if [ "$(stat -c %d "$disk")" = "$(stat -c %d "$memory")" ]; then
 fi
 
 # 5,000 files of 1 KiB to about 420 KiB, 1 GiB together, from one random block cut at varied offsets.
-make_tree() {
-  local root=$1 block=$disk/block.bin
-  [ -f "$block" ] || head -c $((512 * 1024)) /dev/urandom >"$block"
-  mkdir -p "$root"
-  local total=0 i size
-  for ((i = 0; i < 5000; i++)); do
-    ((i % 100 == 0)) && mkdir -p "$root/d$((i / 100))/sub"
-    size=$(((i * 7919) % 419430 + 1024))
-    ((i == 4999)) && size=$((1073741824 - total))
-    total=$((total + size))
-    if ((size <= 524288)); then
-      head -c "$size" "$block" >"$root/d$((i / 100))/sub/f$i"
-    else
-      head -c "$size" /dev/urandom >"$root/d$((i / 100))/sub/f$i"
-    fi
-  done
-}
+make_tree() { make_generated_files "$1" /sub 5000 1073741824 419430; }
 
 now() { date +%s.%N; }
 median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
