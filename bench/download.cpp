@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         std::cerr << "catalogue: " << outputs.error().message << '\n';
         return 1;
     }
-    const packet::Output* build = nullptr;
+    const catalogue::Output* build = nullptr;
     for (const auto& output : *outputs) {
         if (output.id == argv[2]) build = &output;
     }
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         std::cerr << "no build " << argv[2] << '\n';
         return 1;
     }
-    std::vector<rest::FileRequest> files;
+    std::vector<catalogue::FileRequest> files;
     std::uint64_t bytes = 0;
     for (const auto& file : build->files) {
         files.push_back({file.download_path, file.size});

@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quill::fuzz::MemoryReader in(std::span(data + 1, size - 1), 1 + data[0] % 7);
     auto outputs = read_catalogue(in);
     if (!outputs) return 0;
-    for (const Output& output : *outputs) {
-        if (!is_plain_folder_name(output.id) || !is_plain_folder_name(output.dir_name)) std::abort();
+    for (const quill::catalogue::Output& output : *outputs) {
+        if (!quill::catalogue::is_plain_folder_name(output.id) || !quill::catalogue::is_plain_folder_name(output.dir_name)) std::abort();
     }
-    auto again = quill::parse_json_strict(to_json(*outputs).dump());
+    auto again = quill::parse_json_strict(quill::catalogue::to_json(*outputs).dump());
     if (!again) std::abort();
-    auto decoded = quill::decode_json<std::vector<Output>>(*again);
+    auto decoded = quill::decode_json<std::vector<quill::catalogue::Output>>(*again);
     if (!decoded || !(*decoded == *outputs)) std::abort();
     return 0;
 }

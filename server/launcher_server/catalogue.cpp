@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 // Every regular file below `folder`, by path inside the build. Each path element must be a plain
 // name, so that the launcher can place the file below its game folder on any system.
-std::expected<std::vector<packet::FileMeta>, std::string> build_files(const fs::path& folder, const std::string& id) {
+std::expected<std::vector<catalogue::FileMeta>, std::string> build_files(const fs::path& folder, const std::string& id) {
     std::vector<std::pair<std::string, fs::path>> found;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -24,7 +24,7 @@ std::expected<std::vector<packet::FileMeta>, std::string> build_files(const fs::
         if (ec) break;
         if (auto bad = utf8_error(inside)) return std::unexpected(it->path().string() + ": the name is not UTF-8");
         for (const auto& element : fs::path(inside)) {
-            if (!packet::is_plain_folder_name(element.string())) {
+            if (!catalogue::is_plain_folder_name(element.string())) {
                 return std::unexpected(it->path().string() + ": \"" + element.string() + "\" is not a plain file or folder name");
             }
         }
@@ -33,7 +33,7 @@ std::expected<std::vector<packet::FileMeta>, std::string> build_files(const fs::
     if (ec) return std::unexpected("cannot list " + folder.string() + ": " + ec.message());
     std::ranges::sort(found);
 
-    std::vector<packet::FileMeta> files;
+    std::vector<catalogue::FileMeta> files;
     for (const auto& [inside, path] : found) {
         auto contents = platform::read_whole_file(path);
         if (!contents) return std::unexpected("cannot read " + path.string() + ": " + contents.error().message);
@@ -42,7 +42,7 @@ std::expected<std::vector<packet::FileMeta>, std::string> build_files(const fs::
         }
         auto digest = crypto::md5(*contents);
         if (!digest) return std::unexpected(digest.error());
-        files.push_back(packet::FileMeta{
+        files.push_back(catalogue::FileMeta{
             .download_path = "../output/" + id + "/" + inside,
             .size = static_cast<std::int32_t>(contents->size()),
             .md5 = *digest,
@@ -52,7 +52,7 @@ std::expected<std::vector<packet::FileMeta>, std::string> build_files(const fs::
     return files;
 }
 
-std::expected<packet::Output, std::string> load_build(const fs::path& description, const fs::path& data_dir) {
+std::expected<catalogue::Output, std::string> load_build(const fs::path& description, const fs::path& data_dir) {
     auto json = read_json_file(description);
     if (!json) return std::unexpected(json.error());
     if (!json->is_object()) return std::unexpected(std::string("expected an object"));
@@ -60,7 +60,7 @@ std::expected<packet::Output, std::string> load_build(const fs::path& descriptio
         return std::unexpected(std::string("`files` is computed from the build's folder and must not be given"));
     }
     (*json)["files"] = Json::array();
-    auto output = decode_json<packet::Output>(*json);
+    auto output = decode_json<catalogue::Output>(*json);
     if (!output) return std::unexpected(output.error().text());
     const std::string stem = description.stem().string();
     if (output->id != stem) return std::unexpected("`id` is \"" + output->id + "\" but the file is named " + stem + ".json");
@@ -90,7 +90,7 @@ std::expected<Catalogue, std::string> load_catalogue(const fs::path& data_dir) {
     for (const auto& description : descriptions) {
         auto output = load_build(description, data_dir);
         if (!output) return std::unexpected(description.string() + ": " + output.error());
-        catalogue.documents.push_back(packet::to_json(*output).dump());
+        catalogue.documents.push_back(catalogue::to_json(*output).dump());
         catalogue.outputs.push_back(std::move(*output));
     }
     return catalogue;

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "packet/impl/output_records.hpp"
+#include "catalogue/records.hpp"
 
 namespace quill::server {
 
 struct Catalogue {
-    std::vector<packet::Output> outputs;  // ordered by id
+    std::vector<catalogue::Output> outputs;  // ordered by id
     std::vector<std::string> documents;   // each output's JSON text, as served
 };
 

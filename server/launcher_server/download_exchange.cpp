@@ -102,7 +102,7 @@ IoResult<void> serve_download(Exchange& exchange) {
     auto token = read_bounded_text(exchange.in, kMaxField, "access token");
     if (!token) return std::unexpected(token.error());
     const auto& outputs = exchange.state.catalogue.outputs;
-    const auto build = std::ranges::find(outputs, *id, &packet::Output::id);
+    const auto build = std::ranges::find(outputs, *id, &catalogue::Output::id);
     if (build == outputs.end() || !exchange.state.tokens->access_login(*token)) return stream::write_bool(exchange.out, false);
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;
 
@@ -125,7 +125,7 @@ IoResult<void> serve_download(Exchange& exchange) {
             if (bytes->size() != static_cast<std::size_t>(*length)) return io_fail(IoErrorKind::InvalidData, "file name length differs");
             name.assign(bytes->begin(), bytes->end());
         }
-        const auto file = std::ranges::find(build->files, name, &packet::FileMeta::download_path);
+        const auto file = std::ranges::find(build->files, name, &catalogue::FileMeta::download_path);
         if (file == build->files.end() || !name.starts_with(prefix)) {
             if (auto r = stream::write_bool(exchange.out, false); !r) return r;
             continue;

@@ -10,8 +10,8 @@
 #include "commands/secret_profile.hpp"
 #include "commands/secret_text.hpp"
 #include "config/records.hpp"
-#include "packet/impl/output_records.hpp"
-#include "rest/file_request.hpp"
+#include "catalogue/records.hpp"
+#include "catalogue/file_request.hpp"
 #include "server_pinger/server_status.hpp"
 
 namespace quill::commands {
@@ -35,16 +35,16 @@ CommandReply try_logout(const CommandContext& context, SecretText token);
 CommandReply get_outputs(const CommandContext& context, SecretText token);
 
 // A build's files: which are missing or wrong.
-CommandReply check_client_updates(const CommandContext& context, packet::Output output, config::Settings settings,
+CommandReply check_client_updates(const CommandContext& context, catalogue::Output output, config::Settings settings,
                                   bool fastest);
 
 // Downloading a build's files, and pausing a download (by build id).
-CommandReply client_update(const CommandContext& context, packet::Output output, config::Settings settings, SecretText token,
-                           std::vector<rest::FileRequest> files);
+CommandReply client_update(const CommandContext& context, catalogue::Output output, config::Settings settings, SecretText token,
+                           std::vector<catalogue::FileRequest> files);
 CommandReply pause_download(const CommandContext& context, std::string id);
 
 // Starting a build and staying with it until the game ends.
-CommandReply start_game(const CommandContext& context, packet::Output output, config::Settings settings,
+CommandReply start_game(const CommandContext& context, catalogue::Output output, config::Settings settings,
                         PlayerProfileArg profile, std::string selectedServerAndPort);
 
 // Self-replacement with the image get_launcher_update answered.

@@ -6,8 +6,8 @@
 
 namespace quill::commands {
 
-CommandReply client_update(const CommandContext& context, packet::Output output, config::Settings settings, SecretText token,
-                           std::vector<rest::FileRequest> files) {
+CommandReply client_update(const CommandContext& context, catalogue::Output output, config::Settings settings, SecretText token,
+                           std::vector<catalogue::FileRequest> files) {
     if (auto refused = game_dir_refusal(settings)) return std::unexpected(*refused);
     const std::string event = "progress_" + output.id;
     if (!is_valid_event_name(event)) std::cerr << ("No progress events: `" + event + "` is not an event name\n") << std::flush;

@@ -9,7 +9,7 @@
 
 namespace quill::commands {
 
-CommandReply start_game(const CommandContext& context, packet::Output output, config::Settings settings,
+CommandReply start_game(const CommandContext& context, catalogue::Output output, config::Settings settings,
                         PlayerProfileArg profile, std::string selectedServerAndPort) {
     if (auto refused = game_dir_refusal(settings)) return std::unexpected(*refused);
     auto texts = startup::reveal_launch_texts();

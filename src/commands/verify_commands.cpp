@@ -6,10 +6,10 @@
 
 namespace quill::commands {
 
-CommandReply check_client_updates(const CommandContext&, packet::Output output, config::Settings settings, bool fastest) {
+CommandReply check_client_updates(const CommandContext&, catalogue::Output output, config::Settings settings, bool fastest) {
     if (auto refused = game_dir_refusal(settings)) return std::unexpected(*refused);
     // Past the folder check never a failure: a file that cannot be checked is one to fetch.
-    return rest::to_json(rest::check_client_updates(output, settings, fastest, parallel_pool()));
+    return catalogue::to_json(rest::check_client_updates(output, settings, fastest, parallel_pool()));
 }
 
 }  // namespace quill::commands

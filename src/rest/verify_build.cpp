@@ -12,7 +12,7 @@
 #include "crypto/md5.hpp"
 #include "platform/file_reader.hpp"
 #include "platform/folder_entries.hpp"
-#include "rest/local_path.hpp"
+#include "catalogue/local_path.hpp"
 
 namespace quill::rest {
 namespace {
@@ -25,13 +25,13 @@ constexpr std::size_t kReadBlock = 256 * 1024;
 constexpr std::size_t kFilesPerTask = 8;
 
 struct Entry {
-    const packet::FileMeta* meta;
+    const catalogue::FileMeta* meta;
     std::optional<std::string_view> inside;  // nullopt: the name leads outside the game folder
     bool verified;
 };
 
 // Whether the file at `path` differs from `meta`: missing, unreadable, another size or digest.
-bool differs(const std::filesystem::path& path, const packet::FileMeta& meta, std::span<std::uint8_t> buffer,
+bool differs(const std::filesystem::path& path, const catalogue::FileMeta& meta, std::span<std::uint8_t> buffer,
              crypto::Md5Hasher& hasher) {
     auto file = platform::FileReader::open(path);
     if (!file || !file->is_regular()) return true;
@@ -72,13 +72,13 @@ bool stays_inside(const std::filesystem::path& game_dir, const std::optional<std
     }
 }
 
-FileRequest request_of(const packet::FileMeta& meta) {
-    return FileRequest{meta.download_path, std::max<std::int64_t>(meta.size, 0)};
+catalogue::FileRequest request_of(const catalogue::FileMeta& meta) {
+    return catalogue::FileRequest{meta.download_path, std::max<std::int64_t>(meta.size, 0)};
 }
 
 }  // namespace
 
-bool is_verified(std::string_view inside, const packet::VerifyComponents& parts) {
+bool is_verified(std::string_view inside, const catalogue::VerifyComponents& parts) {
     const auto first_slash = inside.find('/');
     if (inside.substr(0, first_slash) != "client") return true;
     if (first_slash != std::string_view::npos) {
@@ -93,29 +93,29 @@ bool is_verified(std::string_view inside, const packet::VerifyComponents& parts)
     return false;
 }
 
-std::vector<FileRequest> check_client_updates(const packet::Output& output, const config::Settings& settings,
+std::vector<catalogue::FileRequest> check_client_updates(const catalogue::Output& output, const config::Settings& settings,
                                               bool fastest, ParallelPool& pool) {
-    std::vector<const packet::FileMeta*> files;
+    std::vector<const catalogue::FileMeta*> files;
     files.reserve(output.files.size());
     std::unordered_set<std::string_view> seen(output.files.size() * 2);
-    for (const packet::FileMeta& meta : output.files) {
+    for (const catalogue::FileMeta& meta : output.files) {
         if (seen.insert(meta.download_path).second) files.push_back(&meta);
     }
 
-    std::vector<FileRequest> needed;
+    std::vector<catalogue::FileRequest> needed;
     std::error_code ec;
     (void)std::filesystem::status(path_from_utf8(settings.game_dir), ec);
     if (ec) {  // a fresh installation: everything
         needed.reserve(files.size());
-        for (const packet::FileMeta* meta : files) needed.push_back(request_of(*meta));
+        for (const catalogue::FileMeta* meta : files) needed.push_back(request_of(*meta));
         return needed;
     }
     if (fastest) return needed;
 
     std::vector<Entry> entries;
     entries.reserve(files.size());
-    for (const packet::FileMeta* meta : files) {
-        const auto inside = path_inside_build(output.id, meta->download_path);
+    for (const catalogue::FileMeta* meta : files) {
+        const auto inside = catalogue::path_inside_build(output.id, meta->download_path);
         entries.push_back(Entry{meta, inside, !inside || is_verified(*inside, output.verify_components)});
     }
     // One flag per entry, written by one task each (bytes, not vector<bool>: no shared words).

@@ -6,8 +6,8 @@
 
 #include "common/parallel_pool.hpp"
 #include "config/records.hpp"
-#include "packet/impl/output_records.hpp"
-#include "rest/file_request.hpp"
+#include "catalogue/records.hpp"
+#include "catalogue/file_request.hpp"
 
 namespace quill::rest {
 
@@ -15,7 +15,7 @@ namespace quill::rest {
 // the build's "client" folder every file is; inside it only those below one of `parts.dirs` (the
 // element right after "client") and those named by `parts.files` ("\" read as "/"), so the player's
 // own options and additions there survive.
-bool is_verified(std::string_view inside, const packet::VerifyComponents& parts);
+bool is_verified(std::string_view inside, const catalogue::VerifyComponents& parts);
 
 // The files of `output` (one per distinct download_path, in catalogue order) that are missing or
 // wrong below `settings.game_dir`, as [download_path, size] requests. Every file when the folder
@@ -23,7 +23,7 @@ bool is_verified(std::string_view inside, const packet::VerifyComponents& parts)
 // verified file is compared on `pool`: a size that differs from the catalogue's, a file that cannot
 // be opened or read, or an MD5 digest that differs makes it needed. A name that would lead outside
 // the game folder is never read and always needed. Never fails.
-std::vector<FileRequest> check_client_updates(const packet::Output& output, const config::Settings& settings,
+std::vector<catalogue::FileRequest> check_client_updates(const catalogue::Output& output, const config::Settings& settings,
                                               bool fastest, ParallelPool& pool);
 
 }  // namespace quill::rest

@@ -6,7 +6,7 @@
 
 namespace quill::startup {
 
-std::string build_launch_document(const LaunchMemberNames& names, const packet::Output& output,
+std::string build_launch_document(const LaunchMemberNames& names, const catalogue::Output& output,
                                   const config::Settings& settings, const packet::PlayerProfile& profile,
                                   std::string_view server, std::span<const std::uint8_t> session) {
     packet::PlayerProfile without_tokens = profile;
@@ -15,7 +15,7 @@ std::string build_launch_document(const LaunchMemberNames& names, const packet::
     // nlohmann::json keeps members in a std::map<std::string>: byte order at every depth, whatever
     // order the records write them in.
     nlohmann::json document = nlohmann::json::object();
-    document[names.output] = nlohmann::json(packet::to_json(output));
+    document[names.output] = nlohmann::json(catalogue::to_json(output));
     document[names.settings] = nlohmann::json(config::to_json(settings));
     document[names.profile] = nlohmann::json(packet::to_json(without_tokens));
     document[names.server] = std::string(server);

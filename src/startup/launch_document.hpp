@@ -9,7 +9,7 @@
 
 #include "config/records.hpp"
 #include "packet/impl/auth_records.hpp"
-#include "packet/impl/output_records.hpp"
+#include "catalogue/records.hpp"
 
 namespace quill::startup {
 
@@ -24,7 +24,7 @@ struct LaunchMemberNames {
 // Compact JSON, every object's members in ascending byte order of their names, the profile's
 // `refresh` and `token` emptied (the game gets the one-time session instead) and the session as
 // standard base64.
-std::string build_launch_document(const LaunchMemberNames& names, const packet::Output& output,
+std::string build_launch_document(const LaunchMemberNames& names, const catalogue::Output& output,
                                   const config::Settings& settings, const packet::PlayerProfile& profile,
                                   std::string_view server, std::span<const std::uint8_t> session);
 

@@ -16,7 +16,7 @@
 #include "common/io_error.hpp"
 #include "config/records.hpp"
 #include "packet/impl/auth_records.hpp"
-#include "packet/impl/output_records.hpp"
+#include "catalogue/records.hpp"
 #include "platform/child_process.hpp"
 #include "platform/handoff_channel.hpp"
 #include "startup/launch_document.hpp"
@@ -25,7 +25,7 @@ namespace quill::startup {
 
 // What the player chose: the command's arguments.
 struct LaunchRequest {
-    packet::Output output;
+    catalogue::Output output;
     config::Settings settings;
     packet::PlayerProfile profile;
     std::string server;  // "address:port", passed on unparsed

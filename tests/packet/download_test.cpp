@@ -93,7 +93,7 @@ private:
     std::vector<Json> list_;
 };
 
-packet::Output sample_output() { return decode_json<packet::Output>(sample_output_json(kId)).value(); }
+catalogue::Output sample_output() { return decode_json<catalogue::Output>(sample_output_json(kId)).value(); }
 
 config::Settings settings_for(const Folder& folder, std::int32_t range_kb = 0) {
     config::Settings settings;
@@ -107,14 +107,14 @@ struct Run {
     std::string errors;
 };
 
-Run download(std::optional<stream::Stream> stream, const config::Settings& settings, const std::vector<rest::FileRequest>& files,
+Run download(std::optional<stream::Stream> stream, const config::Settings& settings, const std::vector<catalogue::FileRequest>& files,
              Events& events, packet::PauseRegistry& pauses) {
     std::ostringstream errors;
     const bool answer = packet::client_update(stream, sample_output(), settings, kToken, files, pauses, events.sink(), errors);
     return {answer, errors.str()};
 }
 
-std::uint64_t total_of(const std::vector<rest::FileRequest>& files) {
+std::uint64_t total_of(const std::vector<catalogue::FileRequest>& files) {
     std::uint64_t total = 0;
     for (const auto& f : files) total += static_cast<std::uint64_t>(f.size);
     return total;
@@ -157,7 +157,7 @@ TEST(ClientUpdate, ExactBytesSent) {
     Folder folder;
     folder.write("a.txt", "old");
     const std::string long_name = name_of(std::string(200 - name_of("").size(), 'x'));
-    const std::vector<rest::FileRequest> files{{name_of("a.txt"), 3}, {"", 0}, {long_name, 0}};
+    const std::vector<catalogue::FileRequest> files{{name_of("a.txt"), 3}, {"", 0}, {long_name, 0}};
     ScriptedServer server({{join({kAdmitted, kServes, kSkipped, kSkipped, kSkipped})}});
     Events events;
     packet::PauseRegistry pauses;
@@ -181,7 +181,7 @@ TEST(ClientUpdate, Outcomes) {
     struct Case {
         std::string name;
         Files before;
-        std::vector<rest::FileRequest> files;
+        std::vector<catalogue::FileRequest> files;
         std::vector<ScriptedServer::Piece> answer;  // after the admission
         ScriptedServer::End end;
         bool expected;
@@ -256,7 +256,7 @@ TEST(ClientUpdate, Outcomes) {
 
 TEST(ClientUpdate, NoServerAnswersFalseWithTheLastEvent) {
     Folder folder;
-    const std::vector<rest::FileRequest> files{{name_of("a.txt"), 2048}};
+    const std::vector<catalogue::FileRequest> files{{name_of("a.txt"), 2048}};
     for (const auto& stream : {std::optional(stream_to(closed_port())), std::optional<stream::Stream>()}) {
         Events events;
         packet::PauseRegistry pauses;
@@ -278,7 +278,7 @@ TEST(ClientUpdate, PauseBetweenTwoChunks) {
     Folder folder;
     const std::string first(2048, 'a');
     const std::string chunk(4096, 'b');
-    const std::vector<rest::FileRequest> files{{name_of("first.bin"), 2048}, {name_of("second.bin"), 8192}, {name_of("third.bin"), 1}};
+    const std::vector<catalogue::FileRequest> files{{name_of("first.bin"), 2048}, {name_of("second.bin"), 8192}, {name_of("third.bin"), 1}};
     std::promise<void> paused;
     ScriptedServer server({{join({kAdmitted, kServes, contents_follow(2048), prefixed_chunk(first), kEndOfFile, contents_follow(8192),
                                   fixed_chunk(chunk, 1)})},

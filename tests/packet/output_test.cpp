@@ -109,7 +109,7 @@ TEST(CatalogueReply, ExtraMemberDropped) {
     ScriptedReader reader(one_item(doc.dump()));
     auto outputs = packet::read_catalogue(reader);
     ASSERT_TRUE(outputs) << outputs.error().message;
-    EXPECT_EQ(packet::to_json(*outputs), Json::array({sample_output_json()}));
+    EXPECT_EQ(catalogue::to_json(*outputs), Json::array({sample_output_json()}));
 }
 
 TEST(CatalogueReply, IdAndDirNameMustBePlainFolderNames) {
@@ -125,7 +125,7 @@ TEST(CatalogueReply, IdAndDirNameMustBePlainFolderNames) {
     for (const auto& c : cases) {
         for (const char* member : {"id", "dir_name"}) {
             SCOPED_TRACE(std::string(member) + " = \"" + c.name + "\"");
-            EXPECT_EQ(packet::is_plain_folder_name(c.name), c.plain);
+            EXPECT_EQ(catalogue::is_plain_folder_name(c.name), c.plain);
             Json doc = sample_output_json();
             doc[member] = c.name;
             auto output = packet::parse_output(raw(doc.dump()));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "packet/impl/auth_records.hpp"
-#include "packet/impl/output_records.hpp"
+#include "catalogue/records.hpp"
 #include "sample_output.hpp"
 
 using namespace quill;
@@ -45,11 +45,11 @@ TEST(PacketRecords, JsonForms) {
                                             {"lib_access", true},
                                             {"refresh", "r"},
                                             {"token", "t"}});
-    check_forms<packet::Output>(output);
-    check_forms<packet::FileMeta>(output["files"][0]);
-    check_forms<packet::ClientServer>(output["client_servers"][0]);
-    check_forms<packet::Args>(output["startup_args"]);
-    check_forms<packet::VerifyComponents>(output["verify_components"]);
+    check_forms<catalogue::Output>(output);
+    check_forms<catalogue::FileMeta>(output["files"][0]);
+    check_forms<catalogue::ClientServer>(output["client_servers"][0]);
+    check_forms<catalogue::Args>(output["startup_args"]);
+    check_forms<catalogue::VerifyComponents>(output["verify_components"]);
 }
 
 TEST(PacketRecords, RefusedValues) {
@@ -71,7 +71,7 @@ TEST(PacketRecords, RefusedValues) {
         {"size as a fraction", with("size", 1.5)},
         {"name as a number", with("name", 3)},
     };
-    for (const auto& c : cases) EXPECT_FALSE(decode_json<packet::FileMeta>(c.file)) << c.name;
+    for (const auto& c : cases) EXPECT_FALSE(decode_json<catalogue::FileMeta>(c.file)) << c.name;
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ TEST(FolderLinks, AreNeverFollowedOutOfTheGameFolder) {
              // A catalogue naming the outside file through the link: needed, never read as the
              // build's (had it been read, its digest would have matched).
              const std::string secret = "secret";
-             packet::Output output;
+             catalogue::Output output;
              output.id = "b1";
-             output.files = {packet::FileMeta{"../output/b1/a/link/keep", static_cast<std::int32_t>(secret.size()),
+             output.files = {catalogue::FileMeta{"../output/b1/a/link/keep", static_cast<std::int32_t>(secret.size()),
                                               crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size())).value(),
                                               "keep"}};
              config::Settings settings;
@@ -86,9 +86,9 @@ TEST(FolderLinks, ALinkThatStaysInsideIsReadThrough) {
     const std::string text = "inside";
     tree.write("game/real/f", text);
     ASSERT_TRUE(test::plant_folder_link(game / "real", game / "alias"));
-    packet::Output output;
+    catalogue::Output output;
     output.id = "b1";
-    output.files = {packet::FileMeta{"../output/b1/alias/f", static_cast<std::int32_t>(text.size()),
+    output.files = {catalogue::FileMeta{"../output/b1/alias/f", static_cast<std::int32_t>(text.size()),
                                      crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())).value(), "f"}};
     config::Settings settings;
     settings.game_dir = game.string();

@@ -5,7 +5,7 @@
 
 #include "commands/dispatcher.hpp"
 #include "crypto/md5.hpp"
-#include "rest/local_path.hpp"
+#include "catalogue/local_path.hpp"
 #include "rest/temp_tree.hpp"
 #include "rest/verify_build.hpp"
 
@@ -17,19 +17,19 @@ namespace {
 
 constexpr std::string_view kId = "b1";
 
-packet::Md5Digest md5_of(std::string_view text) {
+catalogue::Md5Digest md5_of(std::string_view text) {
     return crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())).value();
 }
 
 std::string name_of(std::string_view inside) { return "../output/" + std::string(kId) + "/" + std::string(inside); }
 
-packet::FileMeta meta(std::string_view inside, std::string_view contents) {
-    return packet::FileMeta{name_of(inside), static_cast<std::int32_t>(contents.size()), md5_of(contents),
+catalogue::FileMeta meta(std::string_view inside, std::string_view contents) {
+    return catalogue::FileMeta{name_of(inside), static_cast<std::int32_t>(contents.size()), md5_of(contents),
                             fs::path(inside).filename().string()};
 }
 
-packet::Output build(std::vector<packet::FileMeta> files, packet::VerifyComponents parts = {}) {
-    packet::Output output;
+catalogue::Output build(std::vector<catalogue::FileMeta> files, catalogue::VerifyComponents parts = {}) {
+    catalogue::Output output;
     output.id = kId;
     output.dir_name = "game";
     output.files = std::move(files);
@@ -44,7 +44,7 @@ config::Settings settings_for(const fs::path& game_dir) {
 }
 
 // The download paths answered, as a set (the order is not part of the answer).
-std::set<std::string> answered(const std::vector<rest::FileRequest>& requests) {
+std::set<std::string> answered(const std::vector<catalogue::FileRequest>& requests) {
     std::set<std::string> names;
     for (const auto& request : requests) names.insert(request.download_path);
     return names;
@@ -52,7 +52,7 @@ std::set<std::string> answered(const std::vector<rest::FileRequest>& requests) {
 
 class VerifyBuild : public ::testing::Test {
 protected:
-    std::vector<rest::FileRequest> check(const packet::Output& output, const fs::path& game_dir, bool fastest = false) {
+    std::vector<catalogue::FileRequest> check(const catalogue::Output& output, const fs::path& game_dir, bool fastest = false) {
         return rest::check_client_updates(output, settings_for(game_dir), fastest, pool);
     }
     ParallelPool pool{2};
@@ -78,22 +78,22 @@ TEST(LocalPath, OnlyNamesThatStayInsideTheBuild) {
         {"output/b1/x", std::nullopt},
     };
     for (const auto& [name, inside] : cases) {
-        const auto got = rest::path_inside_build(kId, name);
+        const auto got = catalogue::path_inside_build(kId, name);
         EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, inside) << name;
-        EXPECT_EQ(rest::local_path_of("/games/b", kId, name).has_value(), inside.has_value()) << name;
+        EXPECT_EQ(catalogue::local_path_of("/games/b", kId, name).has_value(), inside.has_value()) << name;
     }
-    EXPECT_EQ(rest::local_path_of("/games/b", kId, "../output/b1/client/mods/a.jar"), fs::path("/games/b/client/mods/a.jar"));
-    EXPECT_FALSE(rest::local_path_of("/games/b", "..", "../output/../x"));
+    EXPECT_EQ(catalogue::local_path_of("/games/b", kId, "../output/b1/client/mods/a.jar"), fs::path("/games/b/client/mods/a.jar"));
+    EXPECT_FALSE(catalogue::local_path_of("/games/b", "..", "../output/../x"));
 }
 
 TEST(FileRequestList, PairsBothWays) {
-    const std::vector<rest::FileRequest> list{{"../output/b1/a", 0}, {"../output/b1/b", 5'000'000'000}};
-    const Json json = rest::to_json(list);
+    const std::vector<catalogue::FileRequest> list{{"../output/b1/a", 0}, {"../output/b1/b", 5'000'000'000}};
+    const Json json = catalogue::to_json(list);
     EXPECT_EQ(json, Json::parse(R"([["../output/b1/a", 0], ["../output/b1/b", 5000000000]])"));
-    EXPECT_EQ(decode_json<std::vector<rest::FileRequest>>(json).value(), list);
+    EXPECT_EQ(decode_json<std::vector<catalogue::FileRequest>>(json).value(), list);
     for (const char* bad : {R"([["a", -1]])", R"([["a", 1, 2]])", R"([{"download_path": "a", "size": 1}])", R"([["a", 1.5]])",
                             R"([[1, 1]])"}) {
-        EXPECT_FALSE(decode_json<std::vector<rest::FileRequest>>(Json::parse(bad))) << bad;
+        EXPECT_FALSE(decode_json<std::vector<catalogue::FileRequest>>(Json::parse(bad))) << bad;
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(VerifyBuild, ClientFolderRule) {
                                          "client/saves/w.dat", "client/modsx/b.jar", "libraries/x.jar",
                                          "clientx/y.jar"};
     struct Case {
-        packet::VerifyComponents parts;
+        catalogue::VerifyComponents parts;
         std::set<std::string> expected;
     };
     const std::vector<Case> cases{
@@ -113,7 +113,7 @@ TEST_F(VerifyBuild, ClientFolderRule) {
         {{{"saves", "options.txt"}, {"mods"}}, {"client/saves/w.dat", "client/options.txt", "libraries/x.jar", "clientx/y.jar"}},
     };
     TempTree tree(fs::temp_directory_path(), "verify-rule");
-    std::vector<packet::FileMeta> metas;
+    std::vector<catalogue::FileMeta> metas;
     for (const auto& file : files) {
         metas.push_back(meta(file, "right"));
         tree.write(fs::path("game") / file, "wrong");
@@ -129,7 +129,7 @@ TEST_F(VerifyBuild, FreshInstallationAnswersEveryFileOnceWhateverFastestSays) {
     TempTree tree(fs::temp_directory_path(), "verify-fresh");
     const auto output = build({meta("libraries/x.jar", "abc"), meta("client/options.txt", "o"), meta("libraries/x.jar", "abc"),
                                meta("../../escape", "e")});
-    const std::vector<rest::FileRequest> expected{
+    const std::vector<catalogue::FileRequest> expected{
         {name_of("libraries/x.jar"), 3}, {name_of("client/options.txt"), 1}, {name_of("../../escape"), 1}};
     EXPECT_EQ(check(output, tree.root() / "missing", false), expected);
     EXPECT_EQ(check(output, tree.root() / "missing", true), expected);
@@ -146,7 +146,7 @@ TEST_F(VerifyBuild, FastestLooksAtNoFileOfAnExistingFolder) {
 TEST_F(VerifyBuild, AnswersMissingWrongAndUnreadableFilesOnly) {
     TempTree tree(fs::temp_directory_path(), "verify-digests");
     const fs::path game = tree.root() / "game";
-    std::vector<packet::FileMeta> metas;
+    std::vector<catalogue::FileMeta> metas;
     std::set<std::string> expected;
     for (int i = 0; i < 120; ++i) {
         const std::string inside = "libraries/" + std::to_string(i % 7) + "/f" + std::to_string(i);
@@ -182,7 +182,7 @@ TEST_F(VerifyBuild, AnswersMissingWrongAndUnreadableFilesOnly) {
     const auto requests = check(build(metas), game);
     EXPECT_EQ(answered(requests), expected);
     for (const auto& request : requests) {
-        const auto it = std::ranges::find(metas, request.download_path, &packet::FileMeta::download_path);
+        const auto it = std::ranges::find(metas, request.download_path, &catalogue::FileMeta::download_path);
         ASSERT_NE(it, metas.end());
         EXPECT_EQ(request.size, it->size) << request.download_path;
     }
@@ -207,7 +207,7 @@ TEST(CheckClientUpdatesCommand, AnswersPairsByArgumentNames) {
     tree.write("game/libraries/ok", "fine");
     const auto output = build({meta("libraries/ok", "fine"), meta("libraries/gone", "12345")});
     commands::Dispatcher dispatcher({});
-    const Json args{{"output", packet::to_json(output)}, {"settings", config::to_json(settings_for(tree.root() / "game"))},
+    const Json args{{"output", catalogue::to_json(output)}, {"settings", config::to_json(settings_for(tree.root() / "game"))},
                     {"fastest", false}};
     std::promise<commands::CommandReply> reply;
     auto future = reply.get_future();

@@ -21,13 +21,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-packet::Md5Digest md5_of(std::string_view bytes) {
+catalogue::Md5Digest md5_of(std::string_view bytes) {
     return crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).value();
 }
 
 // Every file of a served build is there on disk with the announced size and digest, and every
 // file on disk is served.
-void expect_files_match_folder(const packet::Output& output, const fs::path& data_dir) {
+void expect_files_match_folder(const catalogue::Output& output, const fs::path& data_dir) {
     const fs::path folder = data_dir / "output" / output.id;
     std::set<std::string> on_disk;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -79,14 +79,14 @@ TEST_F(Catalogue, ServesEveryBuildWithItsFilesDigested) {
     ASSERT_TRUE(outputs) << outputs.error().message;
     ASSERT_EQ(outputs->size(), 2u);
 
-    auto expected_alpha = decode_json<packet::Output>([] {
+    auto expected_alpha = decode_json<catalogue::Output>([] {
         auto d = test::ServerData::description("alpha");
         d["main"] = true;
         d["files"] = Json::array();
         return d;
     }());
     ASSERT_TRUE(expected_alpha);
-    packet::Output alpha = outputs->at(0);
+    catalogue::Output alpha = outputs->at(0);
     ASSERT_EQ(alpha.files.size(), 3u);
     EXPECT_EQ(alpha.files[0].download_path, "../output/alpha/client/client.jar");
     EXPECT_EQ(alpha.files[1].download_path, "../output/alpha/client/mods/empty.jar");
@@ -194,7 +194,7 @@ TEST(DevelopmentData, SignsInBothPlayersAndServesTheSampleBuilds) {
     auto outputs = packet::fetch_outputs(server.stream(), developer->token);
     ASSERT_TRUE(outputs) << outputs.error().message;
     ASSERT_GE(outputs->size(), 2u);
-    EXPECT_EQ(std::ranges::count(*outputs, true, &packet::Output::main), 1);
+    EXPECT_EQ(std::ranges::count(*outputs, true, &catalogue::Output::main), 1);
     EXPECT_TRUE(std::ranges::any_of(*outputs, [](const auto& o) { return !o.server_status; }));
     EXPECT_TRUE(std::ranges::any_of(*outputs, [](const auto& o) {
         return std::ranges::any_of(o.client_servers, [](const auto& s) { return !s.active; });
@@ -203,7 +203,7 @@ TEST(DevelopmentData, SignsInBothPlayersAndServesTheSampleBuilds) {
         EXPECT_FALSE(output.files.empty()) << output.id;
         expect_files_match_folder(output, test::server_source_data());
     }
-    EXPECT_EQ(packet::fetch_outputs(server.stream(), visitor->token).value_or(std::vector<packet::Output>{}), *outputs);
+    EXPECT_EQ(packet::fetch_outputs(server.stream(), visitor->token).value_or(std::vector<catalogue::Output>{}), *outputs);
 }
 
 // What the launcher-server serves without --data: every build carries this build's starter
@@ -222,8 +222,8 @@ TEST(DevelopmentData, TheAssembledBuildsCarryTheStarter) {
     auto starter = platform::read_file(test::starter_program());
     ASSERT_TRUE(starter);
     const std::string starter_bytes(starter->bytes.begin(), starter->bytes.end());
-    const auto served = [](const packet::Output& output, const std::string& inside) -> const packet::FileMeta* {
-        const auto found = std::ranges::find(output.files, "../output/" + output.id + "/" + inside, &packet::FileMeta::download_path);
+    const auto served = [](const catalogue::Output& output, const std::string& inside) -> const catalogue::FileMeta* {
+        const auto found = std::ranges::find(output.files, "../output/" + output.id + "/" + inside, &catalogue::FileMeta::download_path);
         return found == output.files.end() ? nullptr : &*found;
     };
     for (const auto& output : *outputs) {
@@ -245,7 +245,7 @@ TEST(DevelopmentData, TheAssembledBuildsCarryTheStarter) {
     }
     // Generated, not copied: each build's file has bytes of its own.
     const auto world_pack = [&](const std::string& id) {
-        const auto output = std::ranges::find(*outputs, id, &packet::Output::id);
+        const auto output = std::ranges::find(*outputs, id, &catalogue::Output::id);
         return output == outputs->end() ? nullptr : served(*output, "client/resources/world.pack");
     };
     ASSERT_TRUE(world_pack("classic") && world_pack("frontier"));

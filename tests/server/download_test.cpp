@@ -79,7 +79,7 @@ protected:
 
     test::ServerData data_;
     fs::path game_;
-    packet::Output alpha_;
+    catalogue::Output alpha_;
     config::Settings settings_;
     ParallelPool pool_{2};
 };
@@ -99,7 +99,7 @@ TEST_F(Download, WholeBuildInSmallChunks) {
     }
     EXPECT_TRUE(fs::is_regular_file(game_ / "client/mods/empty.jar"));
     // Verified afterwards: nothing is missing or wrong.
-    EXPECT_EQ(rest::check_client_updates(alpha_, settings_, false, pool_), std::vector<rest::FileRequest>{});
+    EXPECT_EQ(rest::check_client_updates(alpha_, settings_, false, pool_), std::vector<catalogue::FileRequest>{});
     EXPECT_EQ(temporary_files(game_), std::vector<std::string>{});
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), packet::final_progress_payload(1000 + 77 + 10));

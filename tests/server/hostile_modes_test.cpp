@@ -151,7 +151,7 @@ TEST_F(HostileModes, TrickleSendsTheSameAnswersAByteAtATime) {
     ASSERT_EQ(outputs->size(), 1u);
     EXPECT_EQ(outputs->front().files.size(), 2u);
     // Each byte after the admission waited its interval: the answer cannot have come sooner.
-    const auto document = packet::to_json(outputs->front()).dump();
+    const auto document = catalogue::to_json(outputs->front()).dump();
     EXPECT_GE(took, interval * static_cast<int>(document.size()));
 }
 

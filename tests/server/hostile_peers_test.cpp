@@ -63,7 +63,7 @@ protected:
 
     test::ServerData data_;
     fs::path game_;
-    packet::Output alpha_;
+    catalogue::Output alpha_;
     config::Settings settings_;
     ParallelPool pool_{2};
 };

@@ -18,10 +18,10 @@ constexpr const char* kWrongCredentials = "Неверный логин или п
 constexpr const char* kTooManyAttempts = "Превышено кол-во попыток авторизации. Попробуйте позже.";
 constexpr const char* kRefreshRefused = "Требуется авторизация, возможно ваш IP-адрес был изменен";
 
-std::vector<packet::Output> outputs(const test::ReferenceServer& server, const std::string& token) {
+std::vector<catalogue::Output> outputs(const test::ReferenceServer& server, const std::string& token) {
     auto fetched = packet::fetch_outputs(server.stream(), token);
     EXPECT_TRUE(fetched) << fetched.error().message;
-    return fetched.value_or(std::vector<packet::Output>{});
+    return fetched.value_or(std::vector<catalogue::Output>{});
 }
 
 class SignIn : public ::testing::Test {

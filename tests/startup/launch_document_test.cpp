@@ -11,8 +11,8 @@ using namespace quill;
 
 namespace {
 
-packet::Output nested_output() {
-    packet::Output output;
+catalogue::Output nested_output() {
+    catalogue::Output output;
     output.id = "main";
     output.build = 7;
     output.dir_name = "main";

@@ -10,7 +10,7 @@
 #include "packet/impl/download_reply.hpp"
 #include "packet/impl/packet.hpp"
 #include "packet/impl/part_file.hpp"
-#include "rest/local_path.hpp"
+#include "catalogue/local_path.hpp"
 #include "stream/codec.hpp"
 
 namespace quill::packet {
@@ -19,9 +19,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Download {
-    const Output& output;
+    const catalogue::Output& output;
     const config::Settings& settings;
-    std::span<const rest::FileRequest> files;
+    std::span<const catalogue::FileRequest> files;
     const StopFlag& stop;
     DownloadProgress& progress;
     std::ostream& errors;
@@ -70,7 +70,7 @@ void throttle(Download& d, std::size_t bytes, Clock::time_point started) {
 // False when the stop flag ended the file before its closing header. A chunk that would take the
 // file past its requested size fails the download before a byte of it is written: a server must
 // not fill the disk through one file.
-IoResult<bool> receive_chunks(Download& d, stream::ByteReader& in, const rest::FileRequest& request, std::optional<PartFile>& part,
+IoResult<bool> receive_chunks(Download& d, stream::ByteReader& in, const catalogue::FileRequest& request, std::optional<PartFile>& part,
                               std::uint64_t& received, bool& all_written) {
     while (!d.stop.is_set()) {
         const auto started = Clock::now();
@@ -111,11 +111,11 @@ IoResult<bool> run(Download& d, const std::optional<stream::Stream>& stream, std
     }
 
     bool all_written = true;
-    for (const rest::FileRequest& request : d.files) {
+    for (const catalogue::FileRequest& request : d.files) {
         if (d.stop.is_set()) return std::unexpected(paused().error());
         // Names come from the server by way of the interface: one that would lead outside the game
         // folder is still requested, so the exchange stays in step, but nothing it brings is written.
-        const auto target = rest::local_path_of(d.settings.game_dir, d.output.id, request.download_path);
+        const auto target = catalogue::local_path_of(d.settings.game_dir, d.output.id, request.download_path);
         if (!target) {
             note(d.errors, "refused a file outside the game folder: " + request.download_path);
             all_written = false;
@@ -171,8 +171,8 @@ std::chrono::duration<double> chunk_due(std::size_t bytes, std::int32_t range_kb
     return std::chrono::duration<double>(static_cast<double>(bytes) / (static_cast<double>(range_kb) * 1024.0));
 }
 
-bool client_update(const std::optional<stream::Stream>& stream, const Output& output, const config::Settings& settings,
-                   std::string_view token, std::span<const rest::FileRequest> files, PauseRegistry& pauses,
+bool client_update(const std::optional<stream::Stream>& stream, const catalogue::Output& output, const config::Settings& settings,
+                   std::string_view token, std::span<const catalogue::FileRequest> files, PauseRegistry& pauses,
                    const ProgressSink& sink, std::ostream& errors) {
     if (files.empty()) return true;
     std::uint64_t requested_total = 0;

@@ -11,9 +11,9 @@
 
 #include "config/records.hpp"
 #include "packet/impl/download_progress.hpp"
-#include "packet/impl/output_records.hpp"
+#include "catalogue/records.hpp"
 #include "packet/impl/pause_registry.hpp"
-#include "rest/file_request.hpp"
+#include "catalogue/file_request.hpp"
 #include "stream/connection.hpp"
 
 namespace quill::packet {
@@ -30,8 +30,8 @@ std::chrono::duration<double> chunk_due(std::size_t bytes, std::int32_t range_kb
 // before it answers. Why a download ended early, or which files could not be written, goes to
 // `errors`, one line each. A file whose local path would lie outside `settings.game_dir` is never
 // written, a file that cannot be written does not stop the others, and either answers false.
-bool client_update(const std::optional<stream::Stream>& stream, const Output& output, const config::Settings& settings,
-                   std::string_view token, std::span<const rest::FileRequest> files, PauseRegistry& pauses,
+bool client_update(const std::optional<stream::Stream>& stream, const catalogue::Output& output, const config::Settings& settings,
+                   std::string_view token, std::span<const catalogue::FileRequest> files, PauseRegistry& pauses,
                    const ProgressSink& sink, std::ostream& errors);
 
 }  // namespace quill::packet

@@ -8,7 +8,7 @@
 
 namespace quill::packet {
 
-IoResult<std::vector<Output>> fetch_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token) {
+IoResult<std::vector<catalogue::Output>> fetch_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token) {
     auto connection = open_request(stream, RequestKind::Outputs);
     if (!connection) return std::unexpected(connection.error());
     if (auto r = stream::write_string(connection->writer, access_token, kMaxCatalogueToken); !r) {
@@ -17,7 +17,7 @@ IoResult<std::vector<Output>> fetch_outputs(const std::optional<stream::Stream>&
     return read_catalogue(connection->reader);
 }
 
-std::vector<Output> get_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token,
+std::vector<catalogue::Output> get_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token,
                                 std::ostream& errors) {
     auto outputs = fetch_outputs(stream, access_token);
     if (!outputs) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/io_error.hpp"
-#include "packet/impl/output_records.hpp"
+#include "catalogue/records.hpp"
 #include "stream/connection.hpp"
 
 namespace quill::packet {
@@ -15,10 +15,10 @@ namespace quill::packet {
 inline constexpr std::size_t kMaxCatalogueToken = 255;
 
 // Outputs: access token, then the catalogue reply. Any failure fails the whole catalogue.
-IoResult<std::vector<Output>> fetch_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token);
+IoResult<std::vector<catalogue::Output>> fetch_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token);
 
 // The catalogue, or an empty one on any failure, whose text goes to `errors` as one line.
-std::vector<Output> get_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token,
+std::vector<catalogue::Output> get_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token,
                                 std::ostream& errors);
 
 }  // namespace quill::packet

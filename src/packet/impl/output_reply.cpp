@@ -7,23 +7,23 @@
 
 namespace quill::packet {
 
-IoResult<Output> parse_output(std::span<const std::uint8_t> document) {
+IoResult<catalogue::Output> parse_output(std::span<const std::uint8_t> document) {
     const std::string_view text(reinterpret_cast<const char*>(document.data()), document.size());
     auto json = parse_json_strict(text);
     if (!json) return io_fail(IoErrorKind::InvalidData, json.error());
-    auto output = decode_json<Output>(*json);
+    auto output = decode_json<catalogue::Output>(*json);
     if (!output) return io_fail(IoErrorKind::InvalidData, output.error().text());
     return std::move(*output);
 }
 
-IoResult<std::vector<Output>> read_catalogue(stream::ByteReader& in) {
+IoResult<std::vector<catalogue::Output>> read_catalogue(stream::ByteReader& in) {
     auto count = stream::read_int32(in);
     if (!count) return std::unexpected(count.error());
     if (*count > kMaxCatalogueItems) {
         return io_fail(IoErrorKind::InvalidData, "The catalogue announces " + std::to_string(*count) + " builds, more than " +
                                                      std::to_string(kMaxCatalogueItems));
     }
-    std::vector<Output> outputs;
+    std::vector<catalogue::Output> outputs;
     std::size_t budget = kMaxCatalogueBytes;
     // No reserve from the count: a peer may announce far more items than it sends.
     for (std::int32_t i = 0; i < *count; ++i) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace quill::rest {
+namespace quill::catalogue {
 
 // The path inside the build of `download_path` ("../output/" + id + "/" + path inside the build),
 // or nullopt when the name is not of that form or any element of the inside path could lead out
@@ -18,4 +18,4 @@ std::optional<std::string_view> path_inside_build(std::string_view id, std::stri
 std::optional<std::filesystem::path> local_path_of(std::string_view game_dir, std::string_view id,
                                                    std::string_view download_path);
 
-}  // namespace quill::rest
+}  // namespace quill::catalogue

@@ -1,6 +1,6 @@
-#include "packet/impl/output_records.hpp"
+#include "catalogue/records.hpp"
 
-namespace quill::packet {
+namespace quill::catalogue {
 
 bool is_plain_folder_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -56,7 +56,7 @@ Json to_json(const std::vector<Output>& v) {
     return out;
 }
 
-}  // namespace quill::packet
+}  // namespace quill::catalogue
 
 namespace quill {
 
@@ -66,10 +66,10 @@ namespace quill {
     auto name = decode_field<type>(fields->at(index), #name); \
     if (!name) return std::unexpected(name.error());
 
-Decoded<packet::Md5Digest> JsonDecoder<packet::Md5Digest>::decode(const Json& v) {
+Decoded<catalogue::Md5Digest> JsonDecoder<catalogue::Md5Digest>::decode(const Json& v) {
     auto bytes = decode_json<std::vector<std::uint8_t>>(v);
     if (!bytes) return std::unexpected(bytes.error());
-    packet::Md5Digest digest{};
+    catalogue::Md5Digest digest{};
     if (bytes->size() != digest.size()) {
         return decode_fail("expected 16 digest bytes, found " + std::to_string(bytes->size()));
     }
@@ -77,18 +77,18 @@ Decoded<packet::Md5Digest> JsonDecoder<packet::Md5Digest>::decode(const Json& v)
     return digest;
 }
 
-Decoded<packet::FileMeta> JsonDecoder<packet::FileMeta>::decode(const Json& v) {
+Decoded<catalogue::FileMeta> JsonDecoder<catalogue::FileMeta>::decode(const Json& v) {
     static constexpr std::array<std::string_view, 4> kFields{"download_path", "size", "md5", "name"};
     auto fields = record_fields(v, "struct FileMeta", kFields);
     if (!fields) return std::unexpected(fields.error());
     QUILL_FIELD(std::string, 0, download_path)
     QUILL_FIELD(std::int32_t, 1, size)
-    QUILL_FIELD(packet::Md5Digest, 2, md5)
+    QUILL_FIELD(catalogue::Md5Digest, 2, md5)
     QUILL_FIELD(std::string, 3, name)
-    return packet::FileMeta{std::move(*download_path), *size, *md5, std::move(*name)};
+    return catalogue::FileMeta{std::move(*download_path), *size, *md5, std::move(*name)};
 }
 
-Decoded<packet::ClientServer> JsonDecoder<packet::ClientServer>::decode(const Json& v) {
+Decoded<catalogue::ClientServer> JsonDecoder<catalogue::ClientServer>::decode(const Json& v) {
     static constexpr std::array<std::string_view, 4> kFields{"name", "addr", "port", "active"};
     auto fields = record_fields(v, "struct ClientServer", kFields);
     if (!fields) return std::unexpected(fields.error());
@@ -96,32 +96,32 @@ Decoded<packet::ClientServer> JsonDecoder<packet::ClientServer>::decode(const Js
     QUILL_FIELD(std::string, 1, addr)
     QUILL_FIELD(std::int32_t, 2, port)
     QUILL_FIELD(bool, 3, active)
-    return packet::ClientServer{std::move(*name), std::move(*addr), *port, *active};
+    return catalogue::ClientServer{std::move(*name), std::move(*addr), *port, *active};
 }
 
-Decoded<packet::Args> JsonDecoder<packet::Args>::decode(const Json& v) {
+Decoded<catalogue::Args> JsonDecoder<catalogue::Args>::decode(const Json& v) {
     static constexpr std::array<std::string_view, 2> kFields{"jvm", "client"};
     auto fields = record_fields(v, "struct Args", kFields);
     if (!fields) return std::unexpected(fields.error());
     QUILL_FIELD(std::vector<std::string>, 0, jvm)
     QUILL_FIELD(std::vector<std::string>, 1, client)
-    return packet::Args{std::move(*jvm), std::move(*client)};
+    return catalogue::Args{std::move(*jvm), std::move(*client)};
 }
 
-Decoded<packet::VerifyComponents> JsonDecoder<packet::VerifyComponents>::decode(const Json& v) {
+Decoded<catalogue::VerifyComponents> JsonDecoder<catalogue::VerifyComponents>::decode(const Json& v) {
     static constexpr std::array<std::string_view, 2> kFields{"dirs", "files"};
     auto fields = record_fields(v, "struct VerifyComponents", kFields);
     if (!fields) return std::unexpected(fields.error());
     QUILL_FIELD(std::vector<std::string>, 0, dirs)
     QUILL_FIELD(std::vector<std::string>, 1, files)
-    return packet::VerifyComponents{std::move(*dirs), std::move(*files)};
+    return catalogue::VerifyComponents{std::move(*dirs), std::move(*files)};
 }
 
 namespace {
 
 // Later code builds folder paths and event names from these two members.
 Decoded<std::string> plain_folder_name(Decoded<std::string> name, std::string_view field) {
-    if (name && !packet::is_plain_folder_name(*name)) {
+    if (name && !catalogue::is_plain_folder_name(*name)) {
         return std::unexpected(DecodeError{std::string(field), "expected one plain folder name, found " +
                                                                    describe_value(Json(*name))});
     }
@@ -130,7 +130,7 @@ Decoded<std::string> plain_folder_name(Decoded<std::string> name, std::string_vi
 
 }  // namespace
 
-Decoded<packet::Output> JsonDecoder<packet::Output>::decode(const Json& v) {
+Decoded<catalogue::Output> JsonDecoder<catalogue::Output>::decode(const Json& v) {
     static constexpr std::array<std::string_view, 15> kFields{
         "id",    "build",          "dir_name",     "main",     "title",      "description", "server_status",
         "files", "space",          "client_servers", "startup_args", "java_dir", "class_path", "main_class",
@@ -146,15 +146,15 @@ Decoded<packet::Output> JsonDecoder<packet::Output>::decode(const Json& v) {
     QUILL_FIELD(std::string, 4, title)
     QUILL_FIELD(std::string, 5, description)
     QUILL_FIELD(bool, 6, server_status)
-    QUILL_FIELD(std::vector<packet::FileMeta>, 7, files)
+    QUILL_FIELD(std::vector<catalogue::FileMeta>, 7, files)
     QUILL_FIELD(std::int32_t, 8, space)
-    QUILL_FIELD(std::vector<packet::ClientServer>, 9, client_servers)
-    QUILL_FIELD(packet::Args, 10, startup_args)
+    QUILL_FIELD(std::vector<catalogue::ClientServer>, 9, client_servers)
+    QUILL_FIELD(catalogue::Args, 10, startup_args)
     QUILL_FIELD(std::string, 11, java_dir)
     QUILL_FIELD(std::vector<std::string>, 12, class_path)
     QUILL_FIELD(std::string, 13, main_class)
-    QUILL_FIELD(packet::VerifyComponents, 14, verify_components)
-    return packet::Output{std::move(*id),          *build,
+    QUILL_FIELD(catalogue::VerifyComponents, 14, verify_components)
+    return catalogue::Output{std::move(*id),          *build,
                           std::move(*dir_name),    *main,
                           std::move(*title),       std::move(*description),
                           *server_status,          std::move(*files),

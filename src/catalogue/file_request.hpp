@@ -11,7 +11,7 @@
 #include "common/json.hpp"
 #include "common/json_decode.hpp"
 
-namespace quill::rest {
+namespace quill::catalogue {
 
 struct FileRequest {
     std::string download_path;  // the catalogue's name of the file, as it is requested
@@ -27,14 +27,14 @@ inline Json to_json(const std::vector<FileRequest>& v) {
     return out;
 }
 
-}  // namespace quill::rest
+}  // namespace quill::catalogue
 
 namespace quill {
 
 // Exactly a two-element array: a string and a whole number from 0 up.
 template <>
-struct JsonDecoder<rest::FileRequest> {
-    static Decoded<rest::FileRequest> decode(const Json& v) {
+struct JsonDecoder<catalogue::FileRequest> {
+    static Decoded<catalogue::FileRequest> decode(const Json& v) {
         if (!v.is_array() || v.size() != 2) {
             return decode_fail("expected a [download_path, size] pair, found " + describe_value(v));
         }
@@ -43,7 +43,7 @@ struct JsonDecoder<rest::FileRequest> {
         auto size = IntegerDecoder<std::int64_t>::decode(v[1], "a size from 0 up");
         if (size && *size < 0) size = decode_fail("expected a size from 0 up, found " + describe_value(v[1]));
         if (!size) return std::unexpected(size.error().within("1"));
-        return rest::FileRequest{std::move(*path), *size};
+        return catalogue::FileRequest{std::move(*path), *size};
     }
 };
 

@@ -12,7 +12,7 @@
 #include "common/json.hpp"
 #include "common/json_decode.hpp"
 
-namespace quill::packet {
+namespace quill::catalogue {
 
 using Md5Digest = std::array<std::uint8_t, 16>;
 
@@ -74,35 +74,35 @@ Json to_json(const VerifyComponents& v);
 Json to_json(const Output& v);
 Json to_json(const std::vector<Output>& v);
 
-}  // namespace quill::packet
+}  // namespace quill::catalogue
 
 namespace quill {
 
 // Exactly 16 numbers from 0 to 255.
 template <>
-struct JsonDecoder<packet::Md5Digest> {
-    static Decoded<packet::Md5Digest> decode(const Json& v);
+struct JsonDecoder<catalogue::Md5Digest> {
+    static Decoded<catalogue::Md5Digest> decode(const Json& v);
 };
 template <>
-struct JsonDecoder<packet::FileMeta> {
-    static Decoded<packet::FileMeta> decode(const Json& v);
+struct JsonDecoder<catalogue::FileMeta> {
+    static Decoded<catalogue::FileMeta> decode(const Json& v);
 };
 template <>
-struct JsonDecoder<packet::ClientServer> {
-    static Decoded<packet::ClientServer> decode(const Json& v);
+struct JsonDecoder<catalogue::ClientServer> {
+    static Decoded<catalogue::ClientServer> decode(const Json& v);
 };
 template <>
-struct JsonDecoder<packet::Args> {
-    static Decoded<packet::Args> decode(const Json& v);
+struct JsonDecoder<catalogue::Args> {
+    static Decoded<catalogue::Args> decode(const Json& v);
 };
 template <>
-struct JsonDecoder<packet::VerifyComponents> {
-    static Decoded<packet::VerifyComponents> decode(const Json& v);
+struct JsonDecoder<catalogue::VerifyComponents> {
+    static Decoded<catalogue::VerifyComponents> decode(const Json& v);
 };
 // Also refuses an `id` or `dir_name` that is not a plain folder name.
 template <>
-struct JsonDecoder<packet::Output> {
-    static Decoded<packet::Output> decode(const Json& v);
+struct JsonDecoder<catalogue::Output> {
+    static Decoded<catalogue::Output> decode(const Json& v);
 };
 
 }  // namespace quill
