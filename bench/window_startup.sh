@@ -2,6 +2,11 @@
 # Start-up figures of the launcher window under Xvfb, against a reference measured in the same run
 # (a bare GTK + WebKitGTK window painting a page of the same look, bench/reference_webview.cpp):
 #   - time from process start to the first painted frame of the start screen (median of runs);
+#   - where that time goes: process start to the window shown, to the page's navigation start, to
+#     its script's first line, to React's first commit, to the fonts ready and to the first frame
+#     after them, as the shell and the page write them to standard output under
+#     QUILLSTONE_PAGE_CONSOLE=1 (bench/start_marks.py reads them; the reference writes the ones it
+#     has);
 #   - the executable's size;
 #   - resident memory once the start screen shows (the launcher process, and with its web view's
 #     helper processes).
@@ -43,23 +48,29 @@ tree_rss_kb() {
   echo "$total"
 }
 
-# One measurement: ms to first paint, launcher RSS kB, tree RSS kB.
+# One measurement: ms to first paint, launcher RSS kB, tree RSS kB, then the start marks (ms after
+# the process start: shown, navigation, script, commit, fonts, frame; "-" where there is none).
 measure() {
-  local program=$1 start end pid
+  local program=$1 start end pid rss tree
   start=$(date +%s%N)
-  "$program" >/dev/null 2>&1 &
+  QUILLSTONE_PAGE_CONSOLE=1 "$program" >"$work/output.txt" 2>&1 &
   pid=$!
   until painted; do
     kill -0 "$pid" 2>/dev/null || { echo "the program ended before painting" >&2; return 1; }
   done
   end=$(date +%s%N)
-  echo "$(((end - start) / 1000000)) $(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status") $(tree_rss_kb "$pid")"
+  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+  tree=$(tree_rss_kb "$pid")
+  # The page's line comes once the fonts are ready, which may be after the first paint.
+  for _ in $(seq 100); do grep -q '"frame"' "$work/output.txt" && break; sleep 0.1; done
+  echo "$(((end - start) / 1000000)) $rss $tree $(python3 bench/start_marks.py "$work/output.txt" "$start")"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
   sleep 0.5
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Median of the numbers on standard input ("-" left out); "-" when there are none.
+median() { grep -v '^-$' | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "-" }'; }
 
 : >"$work/launcher.txt"
 : >"$work/reference.txt"
@@ -68,21 +79,33 @@ for _ in $(seq "$runs"); do
   measure "$launcher" >>"$work/launcher.txt"
 done
 
-l_ms=$(cut -d' ' -f1 "$work/launcher.txt" | median)
-r_ms=$(cut -d' ' -f1 "$work/reference.txt" | median)
-l_rss=$(cut -d' ' -f2 "$work/launcher.txt" | median)
-r_rss=$(cut -d' ' -f2 "$work/reference.txt" | median)
-l_tree=$(cut -d' ' -f3 "$work/launcher.txt" | median)
-r_tree=$(cut -d' ' -f3 "$work/reference.txt" | median)
+column() { cut -d' ' -f"$2" "$work/$1.txt" | median; }
+l_ms=$(column launcher 1)
+r_ms=$(column reference 1)
+l_rss=$(column launcher 2)
+r_rss=$(column reference 2)
+l_tree=$(column launcher 3)
+r_tree=$(column reference 3)
 l_size=$(stat -c %s "$launcher")
 r_size=$(stat -c %s "$reference")
 strip -o "$work/stripped" "$launcher"
 l_stripped=$(stat -c %s "$work/stripped")
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() {
+  case "$1$2" in *-*) echo "-" ;; *) awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }' ;; esac
+}
 printf '%-44s %12s %12s %8s\n' "figure (median of $runs runs)" launcher reference ratio
+field=4
+for mark in "window shown" "page's navigation start" "script's first line" "React's first commit" "fonts ready" \
+            "first frame after them (page)"; do
+  printf '%-44s %12s %12s %8s\n' "process start to $mark (ms)" "$(column launcher $field)" \
+    "$(column reference $field)" "$(ratio "$(column launcher $field)" "$(column reference $field)")"
+  field=$((field + 1))
+done
 printf '%-44s %12s %12s %8s\n' "process start to first painted frame (ms)" "$l_ms" "$r_ms" "$(ratio "$l_ms" "$r_ms")"
 printf '%-44s %12s %12s %8s\n' "resident memory, window process (kB)" "$l_rss" "$r_rss" "$(ratio "$l_rss" "$r_rss")"
 printf '%-44s %12s %12s %8s\n' "resident memory, with web view helpers (kB)" "$l_tree" "$r_tree" "$(ratio "$l_tree" "$r_tree")"
 printf '%-44s %12s %12s %8s\n' "executable size (bytes)" "$l_size" "$r_size" "$(ratio "$l_size" "$r_size")"
 printf '%-44s %12s\n' "executable size, stripped (bytes)" "$l_stripped"
+embedded=$(awk -F', ' '/^    \{"\// { sum += $3 } END { print sum }' build/release/generated/embedded_ui.cpp 2>/dev/null || true)
+printf '%-44s %12s\n' "embedded interface, compressed (bytes)" "${embedded:--}"

@@ -38,6 +38,10 @@ struct ShellContext {
     // Compositing in the web view. Off: the launcher's page needs none, and under virtual displays
     // and virtual machines a composited view may stay blank.
     bool hardware_acceleration = false;
+    // The moment the window is shown and the page's start marks (posted to the message handler
+    // "quillstoneStart", which exists only then) on standard output: only for the start-up
+    // benchmark (QUILLSTONE_PAGE_CONSOLE=1). The WebView2 shell ignores it.
+    bool page_console = false;
 };
 
 // Fails when the embedded content lacks a page that can be served.

@@ -1,4 +1,5 @@
-import { StrictMode } from "react";
+import "./page/startMarks";
+import { StrictMode, useLayoutEffect } from "react";
 import { createRoot } from "react-dom/client";
 import "./styles/fonts.css";
 import "./styles/theme.css";
@@ -7,6 +8,7 @@ import { App } from "./app/App";
 import { applyDarkScheme } from "./page/darkScheme";
 import { installShellGuards } from "./page/shellGuards";
 import { resetToStartPath } from "./page/initialPath";
+import { reportStartAfterCommit } from "./page/startMarks";
 
 applyDarkScheme(document);
 installShellGuards(window);
@@ -15,8 +17,15 @@ resetToStartPath(window);
 const container = document.getElementById("root");
 if (!container) throw new Error('The page has no element with id "root"');
 
+/** Marks React's first commit for the start-up figures. */
+function StartMarks() {
+  useLayoutEffect(() => reportStartAfterCommit(document), []);
+  return null;
+}
+
 createRoot(container).render(
   <StrictMode>
+    <StartMarks />
     <App />
   </StrictMode>,
 );

@@ -1,5 +1,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <cstdio>
+
 #include "shell/autostart_replies.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/gtk/main_thread.hpp"
@@ -51,6 +53,10 @@ void GtkShell::open_window() {
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
+    if (context_.page_console) {
+        g_signal_connect(content, "script-message-received::quillstoneStart", G_CALLBACK(&GtkShell::on_start_marks), nullptr);
+        webkit_user_content_manager_register_script_message_handler(content, "quillstoneStart");
+    }
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, context_.hardware_acceleration
@@ -100,6 +106,7 @@ void GtkShell::open_window() {
         }
     }
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
+    if (context_.page_console) g_signal_connect(window_, "map-event", G_CALLBACK(&GtkShell::on_map), nullptr);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
     webkit_web_view_load_uri(view_, page_uri(context_).c_str());
@@ -123,6 +130,22 @@ void GtkShell::on_destroy(GtkWidget*, gpointer self) {
     shell->window_ = nullptr;
     shell->view_ = nullptr;
     if (shell->loop_running_) gtk_main_quit();
+}
+
+gboolean GtkShell::on_map(GtkWidget*, GdkEvent*, gpointer) {
+    // The same form as the page's start marks: milliseconds since the epoch.
+    std::printf("quillstone-start {\"shown\":%.1f}\n", static_cast<double>(g_get_real_time()) / 1000.0);
+    std::fflush(stdout);
+    return FALSE;
+}
+
+void GtkShell::on_start_marks(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    std::printf("quillstone-start %s\n", text);
+    std::fflush(stdout);
+    g_free(text);
 }
 
 bool GtkShell::request_exit(int code) {
