@@ -10,17 +10,25 @@
 #   - the executable's size;
 #   - resident memory once the start screen shows (the launcher process, and with its web view's
 #     helper processes).
-# The paint is detected by polling screenshots of the window's middle, so times carry a
-# granularity of about a tenth of a second. Builds the release preset first.
-#   bench/window_startup.sh [RUNS]
+# The paint is detected by polling screenshots of the window's middle, so times carry a granularity
+# of about a tenth of a second. Builds the release preset first. EARLIER, another build
+# of the launcher (a copy of an earlier build/release/QuillstoneLauncher), is measured in the same
+# runs too, in a column of its own, to show what a change did. Holds the development port's lock
+# while it measures, since the start screen checks the reference server on that port.
+#   bench/window_startup.sh [RUNS] [EARLIER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
+earlier=${2:-}
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target QuillstoneLauncher bench_reference_webview launcher-server >/dev/null
 launcher=build/release/QuillstoneLauncher
 reference=build/release/bench/bench_reference_webview
+
+port=$(python3 -c 'import json; print(json.load(open("config/protocol.json"))["connection"]["port"])')
+exec 9>"/tmp/quill-port-$port.lock"
+flock -n 9 || { echo "waiting for the development port's lock..." >&2; flock 9; }
 
 work=$(mktemp -d)
 pids=()
@@ -32,13 +40,15 @@ source scripts/lib/desktop_env.sh
 start_virtual_display "$work"
 start_reference_server build/release/server/launcher-server "$work"
 
-# Share of non-background pixels in the middle of the screen (where both windows paint their mark).
+# Whether the middle of the screen shows a page: some pixels that are neither the page's background
+# nor black (a transparent window before its first frame), but not nearly all of them, which is a
+# window's own background before the page paints (WebKit's white one: a flash, not a page).
 painted() {
   import -window root -crop 300x300+810+390 "$work/poll.png" 2>/dev/null || return 1
   local share
   share=$(convert "$work/poll.png" -fuzz 6% -fill black -opaque '#151515' -fill black -opaque '#000000' \
             -fill white +opaque black -format '%[fx:mean]' info:)
-  awk -v s="$share" 'BEGIN { exit !(s > 0.01) }'
+  awk -v s="$share" 'BEGIN { exit !(s > 0.01 && s < 0.6) }'
 }
 tree_rss_kb() {
   local total=0 pid
@@ -74,9 +84,11 @@ median() { grep -v '^-$' | sort -n | awk '{ v[NR] = $1 } END { print NR ? v[int(
 
 : >"$work/launcher.txt"
 : >"$work/reference.txt"
+: >"$work/earlier.txt"
 for _ in $(seq "$runs"); do
   measure "$reference" >>"$work/reference.txt"
   measure "$launcher" >>"$work/launcher.txt"
+  if [ -n "$earlier" ]; then measure "$earlier" >>"$work/earlier.txt"; fi
 done
 
 column() { cut -d' ' -f"$2" "$work/$1.txt" | median; }
@@ -88,24 +100,35 @@ l_tree=$(column launcher 3)
 r_tree=$(column reference 3)
 l_size=$(stat -c %s "$launcher")
 r_size=$(stat -c %s "$reference")
-strip -o "$work/stripped" "$launcher"
-l_stripped=$(stat -c %s "$work/stripped")
+stripped_size() { strip -o "$work/stripped" "$1" && stat -c %s "$work/stripped"; }
+l_stripped=$(stripped_size "$launcher")
 
 ratio() {
   case "$1$2" in *-*) echo "-" ;; *) awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }' ;; esac
 }
-printf '%-44s %12s %12s %8s\n' "figure (median of $runs runs)" launcher reference ratio
+# A row: figure, launcher, reference[, earlier launcher, its ratio to the reference].
+row() {
+  if [ -n "$earlier" ]; then
+    printf '%-52s %10s %10s %7s %10s %7s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4" "$(ratio "$4" "$3")"
+  else
+    printf '%-52s %10s %10s %7s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"
+  fi
+}
+if [ -n "$earlier" ]; then
+  printf '%-52s %10s %10s %7s %10s %7s\n' "figure (median of $runs runs)" launcher reference ratio earlier ratio
+else
+  printf '%-52s %10s %10s %7s\n' "figure (median of $runs runs)" launcher reference ratio
+fi
 field=4
 for mark in "window shown" "page's navigation start" "script's first line" "React's first commit" "fonts ready" \
             "first frame after them (page)"; do
-  printf '%-44s %12s %12s %8s\n' "process start to $mark (ms)" "$(column launcher $field)" \
-    "$(column reference $field)" "$(ratio "$(column launcher $field)" "$(column reference $field)")"
+  row "process start to $mark (ms)" "$(column launcher $field)" "$(column reference $field)" "$(column earlier $field)"
   field=$((field + 1))
 done
-printf '%-44s %12s %12s %8s\n' "process start to first painted frame (ms)" "$l_ms" "$r_ms" "$(ratio "$l_ms" "$r_ms")"
-printf '%-44s %12s %12s %8s\n' "resident memory, window process (kB)" "$l_rss" "$r_rss" "$(ratio "$l_rss" "$r_rss")"
-printf '%-44s %12s %12s %8s\n' "resident memory, with web view helpers (kB)" "$l_tree" "$r_tree" "$(ratio "$l_tree" "$r_tree")"
-printf '%-44s %12s %12s %8s\n' "executable size (bytes)" "$l_size" "$r_size" "$(ratio "$l_size" "$r_size")"
-printf '%-44s %12s\n' "executable size, stripped (bytes)" "$l_stripped"
-embedded=$(awk -F', ' '/^    \{"\// { sum += $3 } END { print sum }' build/release/generated/embedded_ui.cpp 2>/dev/null || true)
-printf '%-44s %12s\n' "embedded interface, compressed (bytes)" "${embedded:--}"
+row "process start to first painted frame (ms)" "$l_ms" "$r_ms" "$(column earlier 1)"
+row "resident memory, window process (kB)" "$l_rss" "$r_rss" "$(column earlier 2)"
+row "resident memory, with web view helpers (kB)" "$l_tree" "$r_tree" "$(column earlier 3)"
+row "executable size (bytes)" "$l_size" "$r_size" "$([ -n "$earlier" ] && stat -c %s "$earlier")"
+printf '%-52s %10s %10s %7s %10s\n' "executable size, stripped (bytes)" "$l_stripped" "" "" "$([ -n "$earlier" ] && stripped_size "$earlier")"
+embedded=$(awk -F', ' '/^    \{"\// { sum += $3 } END { print sum }' build/release/generated/embedded_ui.cpp)
+printf '%-52s %10s\n' "embedded interface, compressed (bytes)" "$embedded"
