@@ -9,6 +9,8 @@ import { applyDarkScheme } from "./page/darkScheme";
 import { installShellGuards } from "./page/shellGuards";
 import { resetToStartPath } from "./page/initialPath";
 import { reportStartAfterCommit } from "./page/startMarks";
+import { preloadLaterParts } from "./app/parts";
+import { reportFailure } from "./lib/reportFailure";
 
 applyDarkScheme(document);
 installShellGuards(window);
@@ -17,9 +19,17 @@ resetToStartPath(window);
 const container = document.getElementById("root");
 if (!container) throw new Error('The page has no element with id "root"');
 
-/** Marks React's first commit for the start-up figures. */
+/**
+ * Marks React's first commit for the start-up figures; once the first frame is out, fetches the
+ * screens that come after the start screen.
+ */
 function StartMarks() {
-  useLayoutEffect(() => reportStartAfterCommit(document), []);
+  useLayoutEffect(() => {
+    reportStartAfterCommit(document);
+    requestAnimationFrame(() =>
+      setTimeout(() => void preloadLaterParts().catch(reportFailure("Fetching the later screens")), 0),
+    );
+  }, []);
   return null;
 }
 
