@@ -65,13 +65,27 @@ void GtkShell::open_window() {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // What one local page of controls never uses costs start-up time and memory: the cache sized
+    // for a viewer of local documents, no page cache (the page never navigates back), no media,
+    // WebGL, WebAudio or Web SQL.
+    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_mediasource(settings, FALSE);
+    webkit_settings_set_enable_encrypted_media(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_html5_database(settings, FALSE);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content,
                                          "settings", settings, nullptr));
     g_object_unref(content);
     g_object_unref(settings);
-    const GdkRGBA transparent{0, 0, 0, 0};
-    if (context_.window.transparent) webkit_web_view_set_background_color(view_, &transparent);
+    // The page's background from the view's first frame (the page itself is opaque throughout).
+    const PageBackground& page = context_.page_background;
+    const GdkRGBA background{page.red / 255.0, page.green / 255.0, page.blue / 255.0, 1.0};
+    webkit_web_view_set_background_color(view_, &background);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkShell::on_button_press), this);
