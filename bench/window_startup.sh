@@ -9,7 +9,9 @@
 #     has);
 #   - the executable's size;
 #   - resident memory once the start screen shows (the launcher process, and with its web view's
-#     helper processes).
+#     helper processes);
+#   - the embedded interface's size as compressed in the executable;
+#   - the press of "Войти" to the launcher screen painted (the launcher, and EARLIER if given).
 # The paint is detected by polling screenshots of the window's middle, so times carry a granularity
 # of about a tenth of a second. Builds the release preset first. EARLIER, another build
 # of the launcher (a copy of an earlier build/release/QuillstoneLauncher), is measured in the same
@@ -132,3 +134,38 @@ row "executable size (bytes)" "$l_size" "$r_size" "$([ -n "$earlier" ] && stat -
 printf '%-52s %10s %10s %7s %10s\n' "executable size, stripped (bytes)" "$l_stripped" "" "" "$([ -n "$earlier" ] && stripped_size "$earlier")"
 embedded=$(awk -F', ' '/^    \{"\// { sum += $3 } END { print sum }' build/release/generated/embedded_ui.cpp)
 printf '%-52s %10s\n' "embedded interface, compressed (bytes)" "$embedded"
+
+# The launcher screen after sign-in: from the press of "Войти" (the development player, both boxes
+# ticked, typed through the real window) to the first look that shows "/launcher" drawn with no busy
+# layer over it, each run in fresh configuration and data folders. The bare web view has no such
+# screen, so this compares the launcher with the earlier build only.
+source scripts/lib/launcher_window.sh
+sign_in_paint() {
+  local program=$1 pid press end
+  (
+    export XDG_CONFIG_HOME XDG_DATA_HOME
+    XDG_CONFIG_HOME=$(mktemp -d "$work/config.XXXXXX")
+    XDG_DATA_HOME=$(mktemp -d "$work/data.XXXXXX")
+    "$program" >"$work/sign-in.log" 2>&1 &
+    pid=$!
+    trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null' EXIT
+    wid=$(find_window '^Quillstone Launcher$' 30) || { echo "no window" >&2; exit 1; }
+    wait_for 60 signin_form_shown || { echo "no sign-in form" >&2; exit 1; }
+    sign_in_through_form developer quillstone || { echo "the form did not take the input" >&2; exit 1; }
+    press=$(date +%s%N)
+    end=$((SECONDS + 60))
+    until launcher_screen_shown; do
+      [ $SECONDS -lt "$end" ] || { echo "no launcher screen" >&2; exit 1; }
+    done
+    echo $((($(date +%s%N) - press) / 1000000))
+  ) || echo "-"
+  sleep 0.5
+}
+: >"$work/sign-in-launcher.txt"
+: >"$work/sign-in-earlier.txt"
+for _ in $(seq "$runs"); do
+  sign_in_paint "$launcher" >>"$work/sign-in-launcher.txt"
+  if [ -n "$earlier" ]; then sign_in_paint "$earlier" >>"$work/sign-in-earlier.txt"; fi
+done
+printf '%-52s %10s %10s %7s %10s\n' "press of \"Войти\" to \"/launcher\" painted (ms)" "$(median <"$work/sign-in-launcher.txt")" \
+  "" "" "$(median <"$work/sign-in-earlier.txt")"
