@@ -20,15 +20,15 @@ const container = document.getElementById("root");
 if (!container) throw new Error('The page has no element with id "root"');
 
 /**
- * Marks React's first commit for the start-up figures; once the first frame is out, fetches the
- * screens that come after the start screen.
+ * Marks React's first commit for the start-up figures; once the first frame with the fonts is out,
+ * fetches the screens that come after the start screen.
  */
 function StartMarks() {
   useLayoutEffect(() => {
-    reportStartAfterCommit(document);
-    requestAnimationFrame(() =>
-      setTimeout(() => void preloadLaterParts().catch(reportFailure("Fetching the later screens")), 0),
-    );
+    // Nothing else is parsed before the start screen, fonts included, is on the screen.
+    void reportStartAfterCommit(document)
+      .then(() => preloadLaterParts())
+      .catch(reportFailure("Fetching the later screens"));
   }, []);
   return null;
 }

@@ -23,21 +23,28 @@ export function markStart(name: StartMark): void {
 
 markStart("script");
 
-/** Marks the commit, waits for the fonts the first layout asked for and for the next painted frame, then prints the marks. */
-export function reportStartAfterCommit(doc: Document): void {
-  if (marks.commit !== undefined) return;
+/**
+ * Marks the commit, waits for the fonts the first layout asked for and for the next painted frame,
+ * then sends the marks. Resolves once that frame is out (at once when called again).
+ */
+export function reportStartAfterCommit(doc: Document): Promise<void> {
+  if (marks.commit !== undefined) return Promise.resolve();
   markStart("commit");
   // The layout starts the font loads the rendered text needs; "ready" waits for them.
   void doc.body.offsetHeight;
-  void doc.fonts.ready.then(() => {
-    markStart("fonts");
-    // The second callback runs once the frame the first one led into has been produced.
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
-        markStart("frame");
-        const handler = (window as StartMarksWindow).webkit?.messageHandlers?.quillstoneStart;
-        handler?.postMessage(JSON.stringify({ navigation: performance.timeOrigin, ...marks }));
+  return doc.fonts.ready.then(
+    () =>
+      new Promise<void>((resolve) => {
+        markStart("fonts");
+        // The second callback runs once the frame the first one led into has been produced.
+        requestAnimationFrame(() =>
+          requestAnimationFrame(() => {
+            markStart("frame");
+            const handler = (window as StartMarksWindow).webkit?.messageHandlers?.quillstoneStart;
+            handler?.postMessage(JSON.stringify({ navigation: performance.timeOrigin, ...marks }));
+            resolve();
+          }),
+        );
       }),
-    );
-  });
+  );
 }
