@@ -40,8 +40,12 @@ TEST(EmbeddedInterface, EveryBuiltFileDecodesByteForByte) {
         ASSERT_EQ(decoded->size(), original.size()) << entry.path;
         EXPECT_TRUE(*decoded == original) << entry.path << " differs from the built file";
         // Fonts are WOFF2, compressed already: carried as they are, never compressed twice.
-        if (entry.path.ends_with(".woff2")) EXPECT_FALSE(entry.brotli) << entry.path;
-        if (entry.path.ends_with(".js") || entry.path.ends_with(".html")) EXPECT_TRUE(entry.brotli) << entry.path;
+        if (entry.path.ends_with(".woff2")) {
+            EXPECT_FALSE(entry.brotli) << entry.path;
+        }
+        if (entry.path.ends_with(".js") || entry.path.ends_with(".html")) {
+            EXPECT_TRUE(entry.brotli) << entry.path;
+        }
     }
     EXPECT_EQ(embedded, built);
 }
