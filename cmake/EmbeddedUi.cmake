@@ -4,7 +4,7 @@
 find_program(NPM_COMMAND npm REQUIRED)
 set(QUILL_UI_DIR "${CMAKE_SOURCE_DIR}/ui")
 set(QUILL_UI_DIST "${CMAKE_BINARY_DIR}/ui-dist")
-file(GLOB_RECURSE QUILL_UI_INPUTS CONFIGURE_DEPENDS "${QUILL_UI_DIR}/src/*")
+file(GLOB_RECURSE QUILL_UI_INPUTS CONFIGURE_DEPENDS "${QUILL_UI_DIR}/src/*" "${QUILL_UI_DIR}/scripts/*")
 list(APPEND QUILL_UI_INPUTS "${QUILL_UI_DIR}/index.html" "${QUILL_UI_DIR}/package.json" "${QUILL_UI_DIR}/package-lock.json"
      "${QUILL_UI_DIR}/vite.config.ts" "${QUILL_UI_DIR}/tsconfig.json")
 

@@ -12,7 +12,7 @@ out=$(realpath -m "$1")
 cd "$(dirname "$0")/../ui"
 
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/quillstone-ui
-digest=$( { find src index.html package.json package-lock.json vite.config.ts tsconfig.json -type f -print0 |
+digest=$( { find src scripts index.html package.json package-lock.json vite.config.ts tsconfig.json -type f -print0 |
             sort -z | xargs -0 sha256sum; node --version; } | sha256sum | cut -c1-32)
 cached="$cache_root/$digest"
 if [ "${QUILL_UI_CACHE:-1}" != 0 ] && [ -f "$cached/index.html" ]; then
@@ -27,6 +27,10 @@ if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modu
   npm ci --no-audit --no-fund --loglevel=error
 fi
 npx tsc --noEmit
+# Debian's Python, which has the font tools (a Python of the user's own may not).
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" scripts/subset_fonts.py generated/fonts
 npx vite build --outDir "$out" --emptyOutDir --logLevel warn
 
 if [ "${QUILL_UI_CACHE:-1}" != 0 ]; then

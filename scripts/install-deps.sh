@@ -8,8 +8,8 @@ packages=(
   g++ cmake ninja-build pkg-config git ccache mold
   # libraries of the native side
   libssl-dev openssl nlohmann-json3-dev libbrotli-dev
-  # the desktop shell
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  # the desktop shell; the interface's fonts cut to its characters and packed as WOFF2 at build time
+  libgtk-3-dev libwebkit2gtk-4.1-dev python3-fonttools python3-brotli
   # tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
   # the interface end to end (tests/e2e drives Debian's browser, never a downloaded one)

@@ -39,6 +39,10 @@ std::string_view content_type_for(std::string_view path) {
 }
 
 std::optional<std::string> decompress(const EmbeddedEntry& entry) {
+    if (!entry.brotli) {
+        if (entry.compressed.size() != entry.size) return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(entry.compressed.data()), entry.compressed.size());
+    }
     std::string out(entry.size, '\0');
     std::size_t decoded = out.size();
     const auto result = BrotliDecoderDecompress(entry.compressed.size(), entry.compressed.data(), &decoded,

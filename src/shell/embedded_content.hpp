@@ -1,6 +1,7 @@
 #pragma once
-// The interface carried inside the executable: one Brotli-compressed entry per file, looked up by
-// the path under which the page asks for it and decompressed on request.
+// The interface carried inside the executable: one entry per file, looked up by the path under
+// which the page asks for it. Text files are Brotli-compressed and decompressed on request; files
+// that are compressed already (WOFF2 fonts, pictures) are stored as they are.
 
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,9 @@ namespace quill::shell {
 
 struct EmbeddedEntry {
     std::string_view path;  // "/index.html", "/assets/..."
-    std::span<const std::uint8_t> compressed;
-    std::size_t size;  // decompressed
+    std::span<const std::uint8_t> compressed;  // the file's bytes as stored
+    std::size_t size;                          // the file's own size
+    bool brotli = true;                        // false: stored as it is
 };
 
 // Generated at build time from the built interface (tools/embed_ui).
@@ -32,7 +34,7 @@ std::optional<Asset> load_asset(std::span<const EmbeddedEntry> entries, std::str
 // served under any other type.
 std::string_view content_type_for(std::string_view path);
 
-// Brotli decompression of one entry.
+// The file's own bytes: Brotli decompression of a compressed entry, a copy of a stored one.
 std::optional<std::string> decompress(const EmbeddedEntry& entry);
 
 }  // namespace quill::shell

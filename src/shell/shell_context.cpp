@@ -1,5 +1,8 @@
 #include "shell/shell_context.hpp"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "shell/page_calls.hpp"
 
 namespace quill::shell {
@@ -7,6 +10,8 @@ namespace quill::shell {
 std::expected<ShellContext, std::string> build_shell_context(std::span<const EmbeddedEntry> content) {
     ShellContext context;
     context.content = content;
+    const char* console = std::getenv("QUILLSTONE_PAGE_CONSOLE");
+    context.page_console = console != nullptr && std::string_view(console) == "1";
     if (!load_asset(content, "/" + context.window.page)) {
         return std::unexpected("the embedded interface holds no readable /" + context.window.page);
     }

@@ -28,6 +28,16 @@ struct WindowSpec {
     bool focused = true;
 };
 
+// The page's own background (--color-window in ui/src/styles/theme.css). The GTK shell's web view
+// paints it from its first frame, before the page has painted anything: never a white flash, never
+// the desktop through a window the page is about to fill. (The WebView2 shell gets the same from
+// a transparent view over a host window of this colour, docs/windows-shell.md.)
+struct PageBackground {
+    unsigned char red = 0x15;
+    unsigned char green = 0x15;
+    unsigned char blue = 0x15;
+};
+
 struct ShellContext {
     std::string product = "QuillstoneLauncher";
     std::string identifier = "QuillstoneLauncher";
@@ -35,9 +45,14 @@ struct ShellContext {
     WindowSpec window;
     std::span<const EmbeddedEntry> content;
     std::string icon_svg;  // the logo, for the window icon; empty when the content has none
+    PageBackground page_background;
     // Compositing in the web view. Off: the launcher's page needs none, and under virtual displays
     // and virtual machines a composited view may stay blank.
     bool hardware_acceleration = false;
+    // The moment the window is shown and the page's start marks (posted to the message handler
+    // "quillstoneStart", which exists only then) on standard output: only for the start-up
+    // benchmark (QUILLSTONE_PAGE_CONSOLE=1). The WebView2 shell ignores it.
+    bool page_console = false;
 };
 
 // Fails when the embedded content lacks a page that can be served.

@@ -29,6 +29,10 @@ TEST(EmbeddedContent, LooksUpDecompressesAndTypes) {
                                     pack("/assets/style-1.css", "body{}")};
     std::vector<EmbeddedEntry> table;
     for (const auto& f : files) table.push_back({f.path, f.bytes, f.size});
+    // A file that is compressed already is stored as it is.
+    const std::string font("wOF2\0\1\xff", 7);
+    const std::vector<std::uint8_t> font_bytes(font.begin(), font.end());
+    table.push_back({"/assets/f.woff2", font_bytes, font.size(), false});
 
     struct Case {
         std::string request;
@@ -41,6 +45,7 @@ TEST(EmbeddedContent, LooksUpDecompressesAndTypes) {
         {"/login", "<!doctype html><div id=root></div>", "text/html"},  // a route of the page itself
         {"/assets/index-1.js", "console.log('ок')", "text/javascript"},
         {"/assets/style-1.css", "body{}", "text/css"},
+        {"/assets/f.woff2", font, "font/woff2"},
         {"/assets/missing.js", std::nullopt, ""},
     };
     for (const auto& c : cases) {
@@ -55,6 +60,7 @@ TEST(EmbeddedContent, LooksUpDecompressesAndTypes) {
     std::vector<std::uint8_t> damaged = files[0].bytes;
     damaged.resize(damaged.size() / 2);
     EXPECT_FALSE(decompress({"/index.html", damaged, files[0].size}));
+    EXPECT_FALSE(decompress({"/assets/f.woff2", std::span(font_bytes).first(3), font.size(), false}));
 }
 
 TEST(EmbeddedContent, ContentTypesOfTheInterfaceFiles) {

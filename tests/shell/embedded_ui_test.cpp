@@ -1,6 +1,6 @@
 // The interface as the executable carries it: every file of the built interface comes out of the
 // embedded table byte for byte through the program's own Brotli decoder, and the table holds no
-// other file. In the Windows build this is the decoder compiled from Brotli's sources.
+// other file; the fonts are WOFF2, stored as they are. In the Windows build this is the decoder compiled from Brotli's sources.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +39,13 @@ TEST(EmbeddedInterface, EveryBuiltFileDecodesByteForByte) {
         const std::string original = file_bytes(dist / path_from_utf8(entry.path.substr(1)));
         ASSERT_EQ(decoded->size(), original.size()) << entry.path;
         EXPECT_TRUE(*decoded == original) << entry.path << " differs from the built file";
+        // Fonts are WOFF2, compressed already: carried as they are, never compressed twice.
+        if (entry.path.ends_with(".woff2")) {
+            EXPECT_FALSE(entry.brotli) << entry.path;
+        }
+        if (entry.path.ends_with(".js") || entry.path.ends_with(".html")) {
+            EXPECT_TRUE(entry.brotli) << entry.path;
+        }
     }
     EXPECT_EQ(embedded, built);
 }

@@ -1,10 +1,11 @@
-// Build-time tool: compresses every file of the built interface with Brotli into a table compiled
-// into the executable.
+// Build-time tool: puts every file of the built interface into a table compiled into the
+// executable, Brotli-compressed, except files whose format is compressed already (WOFF2 fonts,
+// PNG, JPEG and WebP pictures), which a second compression would only make slower to serve.
 //
 //   embed-ui DIST_DIR OUT_CPP
 //
 // Each entry is the path under which the page asks for the file ("/index.html", "/assets/...")
-// and the file's Brotli-compressed bytes. Entries are sorted by path.
+// and the file's bytes (Brotli-compressed, or stored). Entries are sorted by path.
 
 #include <algorithm>
 #include <filesystem>
@@ -37,6 +38,12 @@ std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& data) {
     return out;
 }
 
+bool compressed_already(const fs::path& file) {
+    const std::string extension = file.extension().string();
+    return extension == ".woff2" || extension == ".png" || extension == ".jpg" || extension == ".jpeg" ||
+           extension == ".webp";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,7 +63,8 @@ int main(int argc, char** argv) {
     for (const auto& file : files) {
         std::ifstream in(file, std::ios::binary);
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const auto packed = compress(bytes);
+        const bool stored = compressed_already(file);
+        const auto packed = stored ? bytes : compress(bytes);
         data << "constexpr std::uint8_t kFile" << index << "[] = {";
         for (std::size_t i = 0; i < packed.size(); ++i) {
             if (i % 24 == 0) data << "\n    ";
@@ -66,7 +74,8 @@ int main(int argc, char** argv) {
         // Appended, not "/" + string: g++ 12 at -O2 mistakes that for an overlapping copy.
         std::string path = "/";
         path += fs::relative(file, dist).generic_string();
-        table << "    {\"" << path << "\", {kFile" << index << ", " << packed.size() << "}, " << bytes.size() << "},\n";
+        table << "    {\"" << path << "\", {kFile" << index << ", " << packed.size() << "}, " << bytes.size()
+              << (stored ? ", false" : "") << "},\n";
         ++index;
     }
 

@@ -1,5 +1,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <cstdio>
+
 #include "shell/autostart_replies.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/gtk/main_thread.hpp"
@@ -51,6 +53,10 @@ void GtkShell::open_window() {
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, bridge);
     webkit_user_script_unref(bridge);
+    if (context_.page_console) {
+        g_signal_connect(content, "script-message-received::quillstoneStart", G_CALLBACK(&GtkShell::on_start_marks), nullptr);
+        webkit_user_content_manager_register_script_message_handler(content, "quillstoneStart");
+    }
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_hardware_acceleration_policy(settings, context_.hardware_acceleration
@@ -59,13 +65,27 @@ void GtkShell::open_window() {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // What one local page of controls never uses costs start-up time and memory: the cache sized
+    // for a viewer of local documents, no page cache (the page never navigates back), no media,
+    // WebGL, WebAudio or Web SQL.
+    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_media_stream(settings, FALSE);
+    webkit_settings_set_enable_mediasource(settings, FALSE);
+    webkit_settings_set_enable_encrypted_media(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_html5_database(settings, FALSE);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content,
                                          "settings", settings, nullptr));
     g_object_unref(content);
     g_object_unref(settings);
-    const GdkRGBA transparent{0, 0, 0, 0};
-    if (context_.window.transparent) webkit_web_view_set_background_color(view_, &transparent);
+    // The page's background from the view's first frame (the page itself is opaque throughout).
+    const PageBackground& page = context_.page_background;
+    const GdkRGBA background{page.red / 255.0, page.green / 255.0, page.blue / 255.0, 1.0};
+    webkit_web_view_set_background_color(view_, &background);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkShell::on_load_changed), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&GtkShell::on_button_press), this);
@@ -100,6 +120,7 @@ void GtkShell::open_window() {
         }
     }
     g_signal_connect(window_, "destroy", G_CALLBACK(&GtkShell::on_destroy), this);
+    if (context_.page_console) g_signal_connect(window_, "map-event", G_CALLBACK(&GtkShell::on_map), nullptr);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
     webkit_web_view_load_uri(view_, page_uri(context_).c_str());
@@ -123,6 +144,22 @@ void GtkShell::on_destroy(GtkWidget*, gpointer self) {
     shell->window_ = nullptr;
     shell->view_ = nullptr;
     if (shell->loop_running_) gtk_main_quit();
+}
+
+gboolean GtkShell::on_map(GtkWidget*, GdkEvent*, gpointer) {
+    // The same form as the page's start marks: milliseconds since the epoch.
+    std::printf("quillstone-start {\"shown\":%.1f}\n", static_cast<double>(g_get_real_time()) / 1000.0);
+    std::fflush(stdout);
+    return FALSE;
+}
+
+void GtkShell::on_start_marks(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    gchar* text = jsc_value_to_string(value);
+    std::printf("quillstone-start %s\n", text);
+    std::fflush(stdout);
+    g_free(text);
 }
 
 bool GtkShell::request_exit(int code) {

@@ -57,6 +57,10 @@ private:
     static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer);
     static void on_destroy(GtkWidget*, gpointer self);
+    // Under QUILLSTONE_PAGE_CONSOLE=1: the moment the window is shown and the page's start marks,
+    // on standard output for the start-up benchmark.
+    static gboolean on_map(GtkWidget*, GdkEvent*, gpointer);
+    static void on_start_marks(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer);
 
     void handle_message(const std::string& json);
     // Runs a script in the page, or keeps it until the page's bridge is ready. Main thread only.

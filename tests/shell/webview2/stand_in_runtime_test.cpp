@@ -308,7 +308,7 @@ TEST_F(StandInRuntimeTest, TheWholeOrchestrationFromStartToCleanClose) {
     EXPECT_NE(s["responses"][0]["headers"].get<std::string>().find("Content-Type: text/html; charset=utf-8"), std::string::npos);
     EXPECT_EQ(s["responses"][0]["body_hex"], hex(*index));
     const EmbeddedEntry* script = entry_with(".js");
-    const EmbeddedEntry* font = entry_with(".ttf");
+    const EmbeddedEntry* font = entry_with(".woff2");
     ASSERT_NE(script, nullptr);
     ASSERT_NE(font, nullptr);
     stand_in_->act({{"do", "request"}, {"uri", "https://quillstone.localhost" + std::string(script->path)}});
@@ -319,7 +319,7 @@ TEST_F(StandInRuntimeTest, TheWholeOrchestrationFromStartToCleanClose) {
     EXPECT_NE(s["responses"][1]["headers"].get<std::string>().find("Content-Type: text/javascript; charset=utf-8"),
               std::string::npos);
     EXPECT_EQ(s["responses"][1]["body_hex"], hex(*decompress(*script)));
-    EXPECT_NE(s["responses"][2]["headers"].get<std::string>().find("Content-Type: font/ttf"), std::string::npos);
+    EXPECT_NE(s["responses"][2]["headers"].get<std::string>().find("Content-Type: font/woff2"), std::string::npos);
     EXPECT_EQ(s["responses"][2]["body_hex"], hex(*decompress(*font)));
     EXPECT_EQ(s["responses"][3]["status"], 404);
 

@@ -1,17 +1,23 @@
+import { Suspense } from "react";
 import { Navigate, Outlet, Route, Routes, useLocation } from "react-router";
 import { WindowFrame } from "../frame/WindowFrame";
 import { StartScreen } from "../screens/start/StartScreen";
-import { SignInScreen } from "../screens/signin/SignInScreen";
-import { AccountSwitchScreen } from "../screens/change/AccountSwitchScreen";
-import { LauncherScreen } from "../screens/launcher/LauncherScreen";
 import { LauncherRuntimeProvider } from "./launcherRuntime";
+import { accountSwitchPart, launcherPart, signInPart } from "./parts";
 import { paths } from "./paths";
+
+const SignInScreen = signInPart.Component;
+const AccountSwitchScreen = accountSwitchPart.Component;
+const LauncherScreen = launcherPart.Component;
 
 function FramedLayout() {
   const { pathname } = useLocation();
   return (
     <WindowFrame screenKey={pathname}>
-      <Outlet />
+      {/* A screen not fetched yet shows the frame alone for the moment it takes. */}
+      <Suspense fallback={null}>
+        <Outlet />
+      </Suspense>
     </WindowFrame>
   );
 }

@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { Suspense, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { LastPage, PlayerProfile } from "../../native";
 import { useLauncherRuntime } from "../../app/launcherRuntime";
 import { useRouteMoves } from "../../app/useRouteMoves";
@@ -14,8 +14,10 @@ import { LibraryPage } from "./library/LibraryPage";
 import { MainPage } from "./main/MainPage";
 import { NavItem } from "./NavItem";
 import { ProfileMenu } from "./ProfileMenu";
-import { SettingsPage } from "./settings/SettingsPage";
+import { settingsPart } from "../../app/parts";
 import "./LauncherScreen.css";
+
+const SettingsPage = settingsPart.Component;
 
 /** The page shown; "settings" is never stored, it opens for one build from the main page. */
 type Shown = { page: LastPage } | { page: "settings"; buildId: string };
@@ -113,7 +115,11 @@ export function LauncherScreen() {
         <div className="launcher__page" ref={pageBox} tabIndex={-1}>
           {shown?.page === "main" && <MainPage onOpenSettings={openSettings} />}
           {shown?.page === "lib" && <LibraryPage onChosen={showMain} />}
-          {shown?.page === "settings" && <SettingsPage key={shown.buildId} buildId={shown.buildId} />}
+          {shown?.page === "settings" && (
+            <Suspense fallback={null}>
+              <SettingsPage key={shown.buildId} buildId={shown.buildId} />
+            </Suspense>
+          )}
         </div>
       </section>
       {menuOpen && (

@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from "react";
+import { Suspense, useMemo, useRef, useState } from "react";
 import { openWebsite, PlayState, writeClipboard, type Output, type Settings } from "../../../native";
 import { useLauncherRuntime } from "../../../app/launcherRuntime";
 import { guardView } from "../../../flows/screenFlow";
@@ -12,7 +12,7 @@ import { ErrorBanner } from "../../../widgets/ErrorBanner";
 import { GearIcon } from "../../../widgets/icons";
 import { buildEvents, type BuildEvents } from "../progress/buildEvents";
 import { createConsoleLines } from "../progress/consoleLines";
-import { GameConsole } from "../progress/GameConsole";
+import { gameConsolePart } from "../../../app/parts";
 import { ProgressColumn } from "../progress/ProgressColumn";
 import { idleProgress, progressTexts, type ProgressTexts } from "../progress/progressTexts";
 import { InstallDialog } from "./InstallDialog";
@@ -22,6 +22,8 @@ import { PlayButton } from "./PlayButton";
 import { ServerPanel } from "./ServerPanel";
 import { serverKey, type ServerEntry } from "./servers";
 import "./MainPage.css";
+
+const GameConsole = gameConsolePart.Component;
 
 type Props = {
   /** Opens the settings page for the build shown. */
@@ -69,6 +71,8 @@ export function MainPage({ onOpenSettings }: Props) {
   const [checking, setChecking] = useState(false);
   const [dialogOpen, setDialogOpen] = useState(false);
   const [consoleOpen, setConsoleOpen] = useState(false);
+  // The console's script is fetched when it first opens; it stays mounted after.
+  const [consoleUsed, setConsoleUsed] = useState(false);
   // Collected even while the console is closed; the console follows them when open.
   const [lines] = useState(() => createConsoleLines());
   const [notice, setNotice] = useState<string | null>(null);
@@ -84,6 +88,7 @@ export function MainPage({ onOpenSettings }: Props) {
       openConsole: () => {
         lines.clear();
         setConsoleOpen(true);
+        setConsoleUsed(true);
       },
       addConsoleLine: (line) => lines.add(line),
       watchProgress: () => events.current?.followProgress(),
@@ -249,7 +254,11 @@ export function MainPage({ onOpenSettings }: Props) {
           />
         </>
       )}
-      <GameConsole open={consoleOpen} lines={lines} onCopy={copyLines} onClose={() => setConsoleOpen(false)} />
+      {(consoleOpen || consoleUsed) && (
+        <Suspense fallback={null}>
+          <GameConsole open={consoleOpen} lines={lines} onCopy={copyLines} onClose={() => setConsoleOpen(false)} />
+        </Suspense>
+      )}
       <BusyOverlay open={(!build && !noBuild) || checking} />
     </div>
   );
