@@ -1,5 +1,13 @@
 # The product: QuillstoneLauncher, the GTK 3 + WebKitGTK 4.1 shell around the command layer.
 pkg_check_modules(GTK_WEBKIT REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+# GModule's flags export every symbol of the program, for GtkBuilder files whose signal handlers are
+# found by name. Nothing here looks a symbol up (no GtkBuilder, GModule or dlsym), and the table
+# would be about 150 KB of the stripped launcher.
+get_target_property(quill_gtk_link_options PkgConfig::GTK_WEBKIT INTERFACE_LINK_OPTIONS)
+if(quill_gtk_link_options)
+  list(REMOVE_ITEM quill_gtk_link_options "-Wl,--export-dynamic")
+  set_target_properties(PkgConfig::GTK_WEBKIT PROPERTIES INTERFACE_LINK_OPTIONS "${quill_gtk_link_options}")
+endif()
 
 add_library(quill_shell_gtk STATIC
   src/shell/gtk/gtk_shell.cpp
