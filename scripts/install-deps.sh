@@ -16,8 +16,6 @@ packages=(
   chromium
   # the real window under a virtual display, looked at and driven
   xvfb openbox xdotool x11-utils imagemagick
-  # a loopback network of its own for a second development setup beside the first (scripts/lib/own_setup.sh)
-  iproute2
   # the Debian package: the icon rendered from the logo, the package's checks, a clean Debian root
   # to install it into (made from Debian's mirror)
   librsvg2-bin lintian desktop-file-utils appstream mmdebstrap dpkg-dev file

@@ -79,35 +79,23 @@ fuzz_one() {
   return "$status"
 }
 
-# The tests of every build, and the fuzz runs, in two lanes (scripts/lib/test_lanes.sh). Tests on
-# the development setup (the development port, the game server stand-ins' ports, the hand-off
-# channel) take turns on a machine; where Linux namespaces are allowed, the sanitizer build's
-# setup tests get a loopback network and a /tmp of their own (scripts/lib/own_setup.sh) and run in
-# the second lane, beside the developer build's. Otherwise the first lane runs all setup tests in
-# turn and the second the rest, one test at a time except the Windows build's two hundred short
-# runs under Wine.
+# The tests of every build, and the fuzz runs, in two lanes (scripts/lib/test_lanes.sh). The
+# development-setup lane holds the tests on the development port and the hand-off channel (the
+# browser and window tests among them), one at a time across the builds; the other lane runs the
+# rest, one test at a time except the Windows build's suites under Wine, two at a time. Each lane
+# then takes fuzz runs from a shared queue. (A second development setup on a network of its own
+# beside the first was measured: no faster on two cores, and the sanitizer build's sign-ins timed
+# out under the load; docs/testing.md.)
 step "tests of every build, fuzz runs"
 source scripts/lib/test_lanes.sh
-if scripts/lib/own_setup.sh --check >/dev/null 2>&1; then
-  run_test_lanes \
-    "developer build: development setup|ctest --preset dev -L development_setup -j 1" \
-    "Windows build: development setup|ctest --preset windows -L development_setup -j 1" \
-    "Windows build: the rest under Wine|ctest --preset windows -LE development_setup -j 2" \
-    "developer build: the rest|ctest --preset dev -LE development_setup -j 1" \
-    -- \
-    "sanitizer build: development setup of its own|scripts/lib/own_setup.sh ctest --preset asan -L development_setup -j 1" \
-    "sanitizer build: the rest|ctest --preset asan -LE development_setup -j 1"
-else
-  echo "(no namespaces for a second development setup here: the setup tests of all builds take turns)"
-  run_test_lanes \
-    "developer build: development setup|ctest --preset dev -L development_setup -j 1" \
-    "Windows build: development setup|ctest --preset windows -L development_setup -j 1" \
-    "sanitizer build: development setup|ctest --preset asan -L development_setup -j 1" \
-    -- \
-    "Windows build: the rest under Wine|ctest --preset windows -LE development_setup -j 2" \
-    "developer build: the rest|ctest --preset dev -LE development_setup -j 1" \
-    "sanitizer build: the rest|ctest --preset asan -LE development_setup -j 1"
-fi
+run_test_lanes \
+  "developer build: development setup|ctest --preset dev -L development_setup -j 1" \
+  "Windows build: development setup|ctest --preset windows -L development_setup -j 1" \
+  "sanitizer build: development setup|ctest --preset asan -L development_setup -j 1" \
+  -- \
+  "Windows build: the rest under Wine|ctest --preset windows -LE development_setup -j 2" \
+  "developer build: the rest|ctest --preset dev -LE development_setup -j 1" \
+  "sanitizer build: the rest|ctest --preset asan -LE development_setup -j 1"
 # The prefix's persistent wineserver would otherwise linger for a while after the last test.
 WINEPREFIX="$PWD/build/windows/wine-prefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver64)" -k 2>/dev/null || true
 
