@@ -19,7 +19,9 @@ find_program(QUILL_FLOCK_COMMAND flock REQUIRED)
 # with the command run under the port lock and the turns above. COST orders the long tests first.
 function(quill_development_setup_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT;COST" "COMMAND")
-  add_test(NAME ${arg_NAME} COMMAND "${QUILL_FLOCK_COMMAND}" "${QUILL_DEVELOPMENT_PORT_LOCK}" ${arg_COMMAND})
+  # -o: the command does not get the lock's descriptor, so what it leaves running (a persistent
+  # wineserver, say) never holds the port for the next test.
+  add_test(NAME ${arg_NAME} COMMAND "${QUILL_FLOCK_COMMAND}" -o "${QUILL_DEVELOPMENT_PORT_LOCK}" ${arg_COMMAND})
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 300)
   endif()
