@@ -20,7 +20,9 @@ inline stream::Stream stream_to(std::uint16_t port, std::optional<crypto::RsaPub
         .public_key = std::move(key),
         .host = "127.0.0.1",
         .port = port,
-        .timeout_ms = 5000,
+        // Generous: the sanitizer build answers a sign-in slowly while browser tests run beside it.
+        // Tests about time-outs set their own.
+        .timeout_ms = 20000,
         .handshake_value = 0x12345678,
         .handshake_mask = build_settings::kHandshakeMask,
         .config = {},
