@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { clipboardText, setPickedFolder, startBridge } from "../support/bridge_process.mjs";
-import { eventually, launcherSession } from "../support/session.mjs";
+import { POLL_MS, eventually, launcherSession } from "../support/session.mjs";
 
 const TOKEN_HEADER = "X-Quillstone-Token";
 
@@ -108,7 +108,7 @@ describe("e2e bridge", () => {
     assert.deepEqual(await emit("progress_b1", progress), { ok: true });
     assert.deepEqual(await emit("debug_b1", "[main] Привет"), { ok: true });
     assert.deepEqual(await emit("progress_other", { progress: 1 }), { ok: true });
-    await page.waitForFunction(() => window.__e2eEvents.length >= 2, null, { timeout: 5_000 });
+    await page.waitForFunction(() => window.__e2eEvents.length >= 2, null, { timeout: 5_000, polling: POLL_MS });
     assert.deepEqual(await page.evaluate(() => window.__e2eEvents), [progress, { line: "[main] Привет" }]);
 
     const refused = await emit("progress b1", 1);
@@ -118,7 +118,7 @@ describe("e2e bridge", () => {
     await page.evaluate(() => window.__e2eUnlisten());
     await emit("progress_b1", { progress: 41 });
     await emit("debug_b1", "after unlisten");
-    await page.waitForFunction(() => window.__e2eEvents.length >= 3, null, { timeout: 5_000 });
+    await page.waitForFunction(() => window.__e2eEvents.length >= 3, null, { timeout: 5_000, polling: POLL_MS });
     assert.deepEqual(await page.evaluate(() => window.__e2eEvents.at(-1)), { line: "after unlisten" });
     assert.equal(await page.evaluate(() => window.__e2eEvents.length), 3, "an unlistened handler still got an event");
   });

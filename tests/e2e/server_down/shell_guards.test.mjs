@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { installInputProbe } from "../support/input_probe.js";
-import { launcherSession, staysQuiet } from "../support/session.mjs";
+import { POLL_MS, launcherSession, staysQuiet } from "../support/session.mjs";
 
 const RELOAD_KEYS = ["F5", "Control+KeyR", "Shift+F5", "Control+Shift+KeyR", "Meta+KeyR"];
 const PLAIN_KEY = "KeyA";
@@ -17,7 +17,7 @@ async function pressAll(page) {
   await page.mouse.click(viewport.width / 2, viewport.height / 2, { button: "right" });
   // Reload keys and the plain key at the window, the context menu, and at least the plain key on the body.
   const expected = RELOAD_KEYS.length + 2 + 1;
-  await page.waitForFunction((count) => window.__e2eInput.length >= count, expected, { timeout: 5_000 });
+  await page.waitForFunction((count) => window.__e2eInput.length >= count, expected, { timeout: 5_000, polling: POLL_MS });
   const seen = await page.evaluate(() => window.__e2eInput);
   const atWindow = seen.filter((entry) => entry.where === "window");
   return {

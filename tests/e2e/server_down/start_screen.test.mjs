@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { LAUNCHER_PORT, launcherPortAccepts } from "../support/launcher_port.mjs";
 import { installScreenLog, screenLog, screenStates } from "../support/screen_log.js";
-import { launcherSession } from "../support/session.mjs";
+import { POLL_MS, launcherSession } from "../support/session.mjs";
 
 const HELD_MS = 1950;
 // Longer than a sequence that wrongly went on would take to reach sign-in (two more 2 s holds).
@@ -35,6 +35,7 @@ describe("start screen, launcher server down", () => {
     const changed = await page
       .waitForFunction((count) => window.__e2eScreenLog.length > count || location.pathname !== "/", expected.length, {
         timeout: WATCH_MS,
+        polling: POLL_MS,
       })
       .then(
         () => true,

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { before, describe, test } from "node:test";
 import { LAUNCHER_PORT, launcherPortAccepts } from "../support/launcher_port.mjs";
 import { installScreenLog, screenLog, screenStates } from "../support/screen_log.js";
-import { launcherSession } from "../support/session.mjs";
+import { POLL_MS, launcherSession } from "../support/session.mjs";
 
 // Each status is held 2 s; timers may fire a hair early against the page's coarse clock.
 const HELD_MS = 1950;
@@ -22,7 +22,7 @@ describe("start screen, launcher server up", () => {
       await page.waitForFunction(
         () => location.pathname === "/login" && document.querySelector('[data-screen="login"]') !== null,
         null,
-        { timeout: 12_000 },
+        { timeout: 12_000, polling: POLL_MS },
       );
     } catch {
       assert.fail(`no sign-in screen within 12 s; the page showed: ${JSON.stringify(await screenStates(page))}`);

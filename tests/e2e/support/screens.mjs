@@ -2,14 +2,16 @@
 import { readFile, rm } from "node:fs/promises";
 import { join } from "node:path";
 import { makeHome } from "./bridge_process.mjs";
-import { launcherSession } from "./session.mjs";
+import { POLL_MS, launcherSession } from "./session.mjs";
 
 /** Waits until the page shows the screen `name` at its path. */
 export async function waitForScreen(page, name, timeout = 10_000) {
   await page.waitForFunction(
     (screen) => location.pathname === `/${screen}` && document.querySelector(`[data-screen="${screen}"]`) !== null,
     name,
-    { timeout },
+    // Polled every 100 ms: the default, a check at every animation frame, keeps Chromium painting
+    // frames for as long as the wait lasts, which costs the whole test run processor time.
+    { timeout, polling: POLL_MS },
   );
 }
 

@@ -18,6 +18,9 @@ export async function launcherSession(t, initScripts = [], { home, realStartHold
   return { bridge, end, ...launcher };
 }
 
+/** How often a page-side condition is checked while a test waits for it (`waitForFunction`). */
+export const POLL_MS = 100;
+
 /** A promise that settles false if `event` fires on the page within `ms`, true otherwise. */
 export function staysQuiet(page, event, ms, predicate = () => true) {
   return page.waitForEvent(event, { timeout: ms, predicate }).then(
