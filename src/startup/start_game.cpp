@@ -1,5 +1,7 @@
 #include "startup/start_game.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -41,13 +43,32 @@ bool on_own_thread(std::function<void()> work) {
 
 // The output is always read to its end, never closed early: a closed pipe kills the game at its
 // next line. Without a thread of its own the drain runs here, which holds this call until the
-// output ends, never the rest of the launcher.
-void follow_output(platform::OutputPipe output, bool debug, const LaunchDeps& deps) {
+// output ends, never the rest of the launcher. The flag answered is set when the output has ended.
+std::shared_ptr<std::atomic<bool>> follow_output(platform::OutputPipe output, bool debug, const LaunchDeps& deps) {
     auto pipe = std::make_shared<platform::OutputPipe>(std::move(output));
+    auto ended = std::make_shared<std::atomic<bool>>(false);
     ReadOutput read = [pipe](std::span<std::uint8_t> into) { return pipe->read(into); };
-    const bool running = debug ? on_own_thread([read, emit = deps.emit] { relay_game_output(read, emit); })
-                               : on_own_thread([read] { drain_game_output(read); });
-    if (!running) drain_game_output(read);
+    const bool running = debug ? on_own_thread([read, ended, emit = deps.emit] {
+        relay_game_output(read, emit);
+        *ended = true;
+    })
+                               : on_own_thread([read, ended] {
+                                     drain_game_output(read);
+                                     *ended = true;
+                                 });
+    if (!running) {
+        drain_game_output(read);
+        *ended = true;
+    }
+    return ended;
+}
+
+// Once the starter has ended, its last lines are still on their way through the relay: they go out
+// before the call answers, unless a program it started keeps the output open (then the relay goes
+// on alone). A flag polled in short steps: this runs once per game.
+void wait_for_output_end(const std::atomic<bool>& ended) {
+    const auto give_up = std::chrono::steady_clock::now() + kOutputEndWait;
+    while (!ended && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace
@@ -107,8 +128,9 @@ std::expected<bool, std::string> start_game(const LaunchRequest& request, const 
     (void)channel->write_all(std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()));
     (void)channel->close();
 
-    follow_output(started->take_output(), request.settings.debug, deps);
+    const auto output_ended = follow_output(started->take_output(), request.settings.debug, deps);
     (void)started->wait();
+    wait_for_output_end(*output_ended);
     return true;
 }
 

@@ -39,6 +39,8 @@ struct LaunchTexts {
 };
 
 inline constexpr int kHandoffAttempts = 11;
+// How long the call waits, after the starter has ended, for its last lines to be relayed.
+inline constexpr std::chrono::milliseconds kOutputEndWait{2000};
 
 struct LaunchDeps {
     // The session exchange for a token.

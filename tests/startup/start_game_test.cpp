@@ -318,9 +318,11 @@ TEST(StartGame, TheStarterReceivesTheDocumentAndItsLinesAreRelayed) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(*result);
     EXPECT_EQ(test::read_text(record), launch.document());
-    EXPECT_EQ(wait_for_events(*launch.seen, 3),
-              (std::vector<std::string>{"Quillstone starter: launch document received", "",
-                                        "Quillstone starter: the game runs for 0.2 s"}));
+    const std::vector<std::string> lines{"Quillstone starter: launch document received", "",
+                                         "Quillstone starter: the game runs for 0.2 s"};
+    // The starter's last lines went out before the call answered (a caller may end right after it).
+    EXPECT_EQ(launch.seen->events_now(), lines);
+    EXPECT_EQ(wait_for_events(*launch.seen, 3), lines);
     EXPECT_FALSE(channel_served(launch.texts.channel_path)) << "the starter ends its channel";
 }
 

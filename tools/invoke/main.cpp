@@ -8,6 +8,7 @@
 #include <atomic>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -29,13 +30,14 @@ int main(int argc, char** argv) {
         std::cerr << "usage: launcher-invoke COMMAND ['{json args}'] | --version\n";
         return 2;
     }
-    std::mutex stderr_lock;
+    // Shared with the sink's copies: a game's output relay may still emit after main has returned.
+    const auto stderr_lock = std::make_shared<std::mutex>();
     std::atomic<int> exit_code{0};
     commands::CommandContext context{
         .emit =
-            [&stderr_lock](const std::string& name, const Json& payload) {
+            [stderr_lock](const std::string& name, const Json& payload) {
                 const Json line{{"event", name}, {"payload", payload}};
-                std::lock_guard lock(stderr_lock);
+                std::lock_guard lock(*stderr_lock);
                 std::cerr << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
             },
         // One command per run: the session store lives for that one command.
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
     }
     const auto reply = result.get();
     if (!reply) {
-        std::lock_guard lock(stderr_lock);
+        std::lock_guard lock(*stderr_lock);
         std::cerr << reply.error() << '\n';
         return 1;
     }
