@@ -48,7 +48,7 @@ function inlineEntryStyle(): Plugin {
 
 /**
  * The page is written against React's interface and runs on Preact's compatible one (preact/compat):
- * a runtime of about a tenth of React DOM's size, which was most of the script parsed before the
+ * a runtime of a small fraction of React DOM's size, which was most of the script parsed before the
  * first frame. The same names stand for it in the tests, @testing-library included.
  */
 const runtime = [
