@@ -1,6 +1,6 @@
 import { availableParallelism } from "node:os";
+import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vitest/config";
-import react from "@vitejs/plugin-react";
 
 /** Preload links for the built fonts, so their loads start with the page's and not at first layout. */
 function preloadFonts(): Plugin {
@@ -46,13 +46,29 @@ function inlineEntryStyle(): Plugin {
   };
 }
 
+/**
+ * The page is written against React's interface and runs on Preact's compatible one (preact/compat):
+ * a runtime of a small fraction of React DOM's size, which was most of the script parsed before the
+ * first frame. The same names stand for it in the tests, @testing-library included.
+ */
+const runtime = [
+  { find: /^react$/, replacement: "preact/compat" },
+  { find: /^react-dom$/, replacement: "preact/compat" },
+  { find: /^react-dom\/client$/, replacement: "preact/compat/client" },
+  { find: /^react-dom\/test-utils$/, replacement: "preact/test-utils" },
+  { find: /^react\/jsx-runtime$/, replacement: "preact/jsx-runtime" },
+  { find: /^react\/jsx-dev-runtime$/, replacement: "preact/jsx-runtime" },
+];
+
 // The shell serves the page's files from the executable: nothing is inlined into the scripts, so
 // fonts and pictures stay files of their own (the table stores fonts as they are). Each screen
 // after the start screen is a script of its own (src/app/parts.ts).
 export default defineConfig({
   base: "/",
   publicDir: false,
-  plugins: [react(), preloadFonts(), inlineEntryStyle()],
+  plugins: [preloadFonts(), inlineEntryStyle()],
+  resolve: { alias: runtime },
+  oxc: { jsx: { runtime: "automatic", importSource: "preact" } },
   build: {
     outDir: "dist",
     emptyOutDir: true,
@@ -67,5 +83,16 @@ export default defineConfig({
     unstubGlobals: true,
     // One test file per processor (the default leaves one processor out).
     maxWorkers: availableParallelism(),
+    // Its module form, processed by Vite (not loaded by Node as it is), so that its "react" is the
+    // runtime above.
+    alias: [
+      {
+        find: /^@testing-library\/react$/,
+        replacement: fileURLToPath(
+          new URL("node_modules/@testing-library/react/dist/@testing-library/react.esm.js", import.meta.url),
+        ),
+      },
+    ],
+    server: { deps: { inline: [/@testing-library\/react/] } },
   },
 });

@@ -1,10 +1,10 @@
-import { BrowserRouter } from "react-router";
 import { AppRoutes } from "./AppRoutes";
+import { Router } from "./router";
 
 export function App() {
   return (
-    <BrowserRouter>
+    <Router>
       <AppRoutes />
-    </BrowserRouter>
+    </Router>
   );
 }

@@ -1,18 +1,19 @@
-import { fireEvent, render, screen } from "@testing-library/react";
-import { MemoryRouter, useNavigate } from "react-router";
+import { act, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { answer, installFakeBridge } from "../test/fakeBridge";
 import { profileOf, savedOf } from "../test/records";
-import { advance, settle } from "../test/renderRoute";
+import { advance, placePage, settle } from "../test/renderRoute";
 import { AppRoutes } from "./AppRoutes";
+import { Router } from "./router";
 
 function renderAt(path: string, state?: unknown) {
   // The start screen asks the native side at once; these tests only look at the routes.
   installFakeBridge();
+  placePage(path, state);
   const { container } = render(
-    <MemoryRouter initialEntries={[{ pathname: path, state }]}>
+    <Router>
       <AppRoutes />
-    </MemoryRouter>,
+    </Router>,
   );
   return container.querySelector("[data-screen]");
 }
@@ -27,6 +28,8 @@ describe("routes", () => {
   ])("%s shows the %s screen inside the window frame", (path, name) => {
     expect(renderAt(path)).toHaveAttribute("data-screen", name);
     expect(screen.getByRole("button", { name: "Закрыть" })).toBeInTheDocument();
+    // A path that names no screen is replaced by the start screen's.
+    expect(window.location.pathname).toBe(name === "start" ? "/" : path);
   });
 
   it.each([
@@ -37,19 +40,18 @@ describe("routes", () => {
   ])("sign-in reached with state %j may sign in by itself: %s", (state, expected) => {
     expect(renderAt("/login", state)).toHaveAttribute("data-bootstrap", expected);
   });
+
+  it("follows a move of the window's history made outside the page", () => {
+    renderAt("/login");
+    act(() => {
+      window.history.replaceState(null, "", "/change");
+      window.dispatchEvent(new PopStateEvent("popstate"));
+    });
+    expect(document.querySelector("[data-screen]")).toHaveAttribute("data-screen", "change");
+  });
 });
 
 describe("history", () => {
-  // Stands for the mouse's back button or Alt+Left.
-  function BackGesture() {
-    const navigate = useNavigate();
-    return (
-      <button type="button" onClick={() => void navigate(-1)}>
-        back
-      </button>
-    );
-  }
-
   afterEach(() => {
     vi.useRealTimers();
   });
@@ -66,11 +68,12 @@ describe("history", () => {
       },
       { persistent: { accounts: [savedOf("Anna")], current_account: anna.uuid, auto_login: true } },
     );
+    placePage("/");
+    const entries = window.history.length;
     const { container } = render(
-      <MemoryRouter initialEntries={["/"]}>
+      <Router>
         <AppRoutes />
-        <BackGesture />
-      </MemoryRouter>,
+      </Router>,
     );
     const shown = () => container.querySelector("[data-screen]")?.getAttribute("data-screen");
 
@@ -81,7 +84,14 @@ describe("history", () => {
     expect(shown()).toBe("launcher");
     const callsAtLauncher = bridge.calls.length;
 
-    fireEvent.click(screen.getByRole("button", { name: "back" }));
+    expect(window.history.length).toBe(entries);
+    expect(window.location.pathname).toBe("/launcher");
+
+    // The mouse's back button or Alt+Left; the history event stands for the one a back move sends.
+    window.history.back();
+    await act(async () => {
+      window.dispatchEvent(new PopStateEvent("popstate", { state: window.history.state as unknown }));
+    });
     await advance(7000);
     expect(shown()).toBe("launcher");
     expect(bridge.calls.length).toBe(callsAtLauncher);

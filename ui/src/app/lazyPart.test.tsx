@@ -28,7 +28,8 @@ describe("lazyPart", () => {
     );
     expect(screen.getByText("ждём")).toBeInTheDocument();
     await arrive();
-    expect(screen.getByText("Привет, Аня")).toBeInTheDocument();
+    // The boundary draws the part once the script's promise has settled, some turns later.
+    expect(await screen.findByText("Привет, Аня")).toBeInTheDocument();
     expect(loads()).toBe(1);
   });
 

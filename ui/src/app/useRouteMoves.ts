@@ -1,6 +1,6 @@
 import { useMemo } from "react";
-import { useNavigate } from "react-router";
 import { paths, type LoginNavState } from "./paths";
+import { useReplace } from "./router";
 
 export type RouteMoves = {
   /** To sign-in; `bootstrap` true lets it resume the current saved account by itself. */
@@ -16,20 +16,20 @@ export type RouteMoves = {
  * sign-in with `bootstrap` on and resume the session by itself.
  */
 export function useRouteMoves(): RouteMoves {
-  const navigate = useNavigate();
+  const replace = useReplace();
   return useMemo(
     () => ({
       toLogin(bootstrap) {
         const state: LoginNavState = { bootstrap };
-        void navigate(paths.login, { state, replace: true });
+        replace(paths.login, state);
       },
       toLauncher() {
-        void navigate(paths.launcher, { replace: true });
+        replace(paths.launcher);
       },
       toChange() {
-        void navigate(paths.change, { replace: true });
+        replace(paths.change);
       },
     }),
-    [navigate],
+    [replace],
   );
 }

@@ -1,20 +1,26 @@
 import { act, render } from "@testing-library/react";
 import { StrictMode } from "react";
-import { MemoryRouter } from "react-router";
 import { vi } from "vitest";
 import { AppRoutes } from "../app/AppRoutes";
+import { Router } from "../app/router";
 import type { FakeBridge, FakeCommand } from "./fakeBridge";
+
+/** Puts the page's history at `path` with the given navigation state, as a move there leaves it. */
+export function placePage(path: string, state: unknown = null): void {
+  window.history.replaceState(state, "", path);
+}
 
 /**
  * Renders the routes (in StrictMode, as the page does) at `path` with the
  * given navigation state. Call with fake timers on.
  */
 export function renderRoute(path: string, state?: unknown) {
+  placePage(path, state);
   const { container } = render(
     <StrictMode>
-      <MemoryRouter initialEntries={[{ pathname: path, state }]}>
+      <Router>
         <AppRoutes />
-      </MemoryRouter>
+      </Router>
     </StrictMode>,
   );
   const shown = () => container.querySelector("[data-screen]");

@@ -27,7 +27,8 @@ export function NavItem({ name, icon, label, active = false, disabled = false, o
       aria-current={active ? "page" : undefined}
       aria-expanded={expanded}
       disabled={disabled}
-      onClick={onClick}
+      // A click made by a script still reaches a disabled button; it does nothing either.
+      onClick={disabled ? undefined : onClick}
     >
       <span className="nav-item__icon">{icon}</span>
       <span className="nav-item__label">{label}</span>

@@ -20,8 +20,8 @@ const submitButton = () => screen.getByRole("button", { name: "Войти" });
 const overlayOpen = () => screen.queryByRole("progressbar") !== null;
 
 function type(login: string, password: string) {
-  fireEvent.change(loginField(), { target: { value: login } });
-  fireEvent.change(passwordField(), { target: { value: password } });
+  fireEvent.input(loginField(), { target: { value: login } });
+  fireEvent.input(passwordField(), { target: { value: password } });
 }
 
 /** Types, presses "Войти" and lets the 1 s wait pass. */

@@ -1,5 +1,5 @@
 import { useCallback, useMemo, useRef, useState, type KeyboardEvent } from "react";
-import { useLocation } from "react-router";
+import { usePlace } from "../../app/router";
 import { readLoginNavState } from "../../app/paths";
 import { useRouteMoves } from "../../app/useRouteMoves";
 import { reportFailure } from "../../lib/reportFailure";
@@ -19,9 +19,17 @@ export const MIN_FIELD_LENGTH = 4;
 
 const box = { width: 400, height: 431, padding: 40, background: "transparent" } as const;
 
+/**
+ * The login field takes the keyboard when the screen is drawn (the same function each render, so
+ * it runs once, before the frame's own focus effect sees the screen).
+ */
+function focusOnArrival(field: HTMLInputElement | null) {
+  field?.focus();
+}
+
 /** Route "/login": sign-in with login and password, or the automatic resume of the current account. */
 export function SignInScreen() {
-  const { bootstrap } = readLoginNavState(useLocation().state);
+  const { bootstrap } = readLoginNavState(usePlace().state);
   const moves = useRouteMoves();
   const [login, setLogin] = useState("");
   const [password, setPassword] = useState("");
@@ -104,7 +112,7 @@ export function SignInScreen() {
           className="sign-in__field"
           value={login}
           autoComplete="username"
-          autoFocus
+          ref={focusOnArrival}
           onKeyDown={submitOnEnter}
           onChange={(event) => {
             touched.current.login = true;

@@ -1,20 +1,22 @@
 import { act, render, screen } from "@testing-library/react";
 import { StrictMode } from "react";
-import { MemoryRouter } from "react-router";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AppRoutes } from "../../app/AppRoutes";
+import { Router } from "../../app/router";
 import { answer, fail, installFakeBridge, type FakeCommand } from "../../test/fakeBridge";
+import { placePage } from "../../test/renderRoute";
 
 const SERVER_ERROR = "Неизвестная ошибка на стороне сервера";
 
 function start(commands: Record<string, FakeCommand>) {
   const bridge = installFakeBridge(commands);
   // StrictMode mounts the screen twice; the sequence must still run once.
+  placePage("/");
   const { container } = render(
     <StrictMode>
-      <MemoryRouter initialEntries={["/"]}>
+      <Router>
         <AppRoutes />
-      </MemoryRouter>
+      </Router>
     </StrictMode>,
   );
   const shownScreen = () => container.querySelector("[data-screen]");

@@ -114,8 +114,8 @@ describe("SettingsPage fields", () => {
     ["data-speed-field", "", "0", { network: { auto_update: true, range_kb: 0 } }],
   ])("%s typed %j shows %j and is stored at once", async (marker, typed, shown, change) => {
     const { bridge } = await openLoaded();
-    fireEvent.change(field("data-speed-field"), { target: { value: "50" } });
-    fireEvent.change(field(marker), { target: { value: typed } });
+    fireEvent.input(field("data-speed-field"), { target: { value: "50" } });
+    fireEvent.input(field(marker), { target: { value: typed } });
     await settle(bridge);
     expect(field(marker).value).toBe(shown);
     const before = { ...stored.settings, network: { ...stored.settings.network, range_kb: 50 } };
@@ -177,7 +177,7 @@ describe("SettingsPage actions", () => {
 
   it("Сбросить настройки restores the defaults and the recommended memory, keeps the folder and switches the start off", async () => {
     const { bridge } = await openLoaded();
-    fireEvent.change(field("data-memory-field"), { target: { value: "9000" } });
+    fireEvent.input(field("data-memory-field"), { target: { value: "9000" } });
     press("Сбросить настройки");
     await settle(bridge);
 
@@ -280,7 +280,7 @@ describe("SettingsPage and the build's state", () => {
   it("says that an empty or zero memory means the recommended amount at the start", async () => {
     const { bridge } = await openLoaded();
     expect(document.querySelector("[data-memory-hint]")).toBeNull();
-    fireEvent.change(field("data-memory-field"), { target: { value: "" } });
+    fireEvent.input(field("data-memory-field"), { target: { value: "" } });
     await settle(bridge);
     expect(document.querySelector("[data-memory-hint]")).toHaveTextContent(recommendedRamNote(6144));
     expect(storedSettings(bridge)?.ram).toBe(0);
@@ -322,7 +322,7 @@ describe("SettingsPage save order", () => {
       },
     });
     holding = true;
-    fireEvent.change(field("data-speed-field"), { target: { value: "77" } });
+    fireEvent.input(field("data-speed-field"), { target: { value: "77" } });
     press(button);
     for (let round = 0; round < 10; round += 1) await advance(0);
     // Only the field's save is in flight: the button's read and write wait behind it.
