@@ -81,6 +81,9 @@ export default defineConfig({
     setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
     unstubGlobals: true,
+    // The first test of a file also waits for the file's modules to load, which took 3-6 s on the
+    // two-core machine while the builds ran beside it (the default limit is 5 s).
+    testTimeout: 20_000,
     // One test file per processor (the default leaves one processor out).
     maxWorkers: availableParallelism(),
     // Its module form, processed by Vite (not loaded by Node as it is), so that its "react" is the
