@@ -32,8 +32,8 @@ Presence presence(const std::filesystem::path& path) {
 // Writes the store. Once the new file stands in place the write has happened: a folder that could
 // not be flushed after the rename is reported on the diagnostics stream, never as a failed write
 // (the caller would take the old value for the current one).
-IoResult<void> write_store_file(const PersistentStore& store, const std::filesystem::path& path, std::span<const std::uint8_t> sealed) {
-    std::optional<IoError> unflushed;
+Result<void> write_store_file(const PersistentStore& store, const std::filesystem::path& path, std::span<const std::uint8_t> sealed) {
+    std::optional<Error> unflushed;
     auto written = platform::replace_file_atomically(path, sealed, store.flush, &unflushed);
     if (written && unflushed) report(store, "store written, its folder not flushed: ", unflushed->message);
     return written;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "common/json.hpp"
 #include "manager/store_key.hpp"
 #include "platform/files.hpp"
@@ -19,7 +19,7 @@ inline constexpr std::string_view kStoreFileName = "source.json";
 // Everything a call needs; the command bodies fill it from the process-wide values, tests with
 // their own.
 struct PersistentStore {
-    IoResult<std::filesystem::path> folder;  // the application data folder, or why there is none
+    Result<std::filesystem::path> folder;  // the application data folder, or why there is none
     StoreKeySource key_source;
     std::ostream* diagnostics = nullptr;     // where failures the caller need not see are written
     platform::Flush flush = platform::Flush::Yes;

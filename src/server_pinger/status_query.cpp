@@ -21,11 +21,11 @@ std::optional<std::uint64_t> random_payload() {
 
 }  // namespace
 
-IoResult<platform::Socket> connect_game_server(std::string_view host, std::int32_t port) {
-    if (port < 0 || port > 65535) return io_fail(IoErrorKind::InvalidInput, "invalid port value");
+Result<platform::Socket> connect_game_server(std::string_view host, std::int32_t port) {
+    if (port < 0 || port > 65535) return fail(ErrorKind::InvalidInput, "invalid port value");
     auto addresses = platform::resolve(host, static_cast<std::uint16_t>(port));
     if (!addresses) return std::unexpected(addresses.error());
-    IoError last{IoErrorKind::InvalidInput, "could not resolve to any addresses"};
+    Error last{ErrorKind::InvalidInput, "could not resolve to any addresses"};
     for (const auto& address : *addresses) {
         auto socket = platform::connect_to(address, kConnectTimeoutMs);
         if (socket) return socket;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "platform/socket.hpp"
 #include "server_pinger/server_status.hpp"
 #include "server_pinger/status_cache.hpp"
@@ -23,11 +23,11 @@ inline constexpr std::uint32_t kIoTimeoutMs = 2000;
 inline constexpr std::chrono::milliseconds kExchangeDeadline{5000};
 
 // Opens the TCP connection to a game server.
-using StatusConnect = std::function<IoResult<platform::Socket>(std::string_view host, std::int32_t port)>;
+using StatusConnect = std::function<Result<platform::Socket>(std::string_view host, std::int32_t port)>;
 
 // Resolves "host:port" and connects to the first address that accepts within kConnectTimeoutMs.
 // A port outside 0-65535 does not resolve.
-IoResult<platform::Socket> connect_game_server(std::string_view host, std::int32_t port);
+Result<platform::Socket> connect_game_server(std::string_view host, std::int32_t port);
 
 ServerStatus query_server_status(std::string_view addr, std::int32_t port, const MonotonicClock& clock,
                                  const StatusConnect& connect);

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "stream/byte_io.hpp"
 
 namespace quill::server_pinger {
@@ -47,9 +47,9 @@ struct PlayerCounts {
 std::optional<PlayerCounts> player_counts(std::string_view status_text);
 
 // Length, packet id (neither checked), then the status text: a length-prefixed UTF-8 JSON document.
-IoResult<PlayerCounts> read_status_answer(stream::ByteReader& in);
+Result<PlayerCounts> read_status_answer(stream::ByteReader& in);
 
 // Length (not checked), packet id 1 and the payload that was sent.
-IoResult<void> read_pong(stream::ByteReader& in, std::uint64_t payload);
+Result<void> read_pong(stream::ByteReader& in, std::uint64_t payload);
 
 }  // namespace quill::server_pinger

@@ -6,7 +6,7 @@
 namespace quill::shell {
 namespace {
 
-commands::CommandReply reply_of(const IoResult<void>& result) {
+commands::CommandReply reply_of(const Result<void>& result) {
     if (!result) return std::unexpected(result.error().message);
     return Json(nullptr);
 }

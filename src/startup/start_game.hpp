@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "config/records.hpp"
 #include "packet/impl/auth_records.hpp"
 #include "catalogue/records.hpp"
@@ -42,10 +42,10 @@ inline constexpr int kHandoffAttempts = 11;
 
 struct LaunchDeps {
     // The session exchange for a token.
-    std::function<IoResult<std::vector<std::uint8_t>>(std::string_view token)> create_session;
-    std::function<IoResult<platform::ChildProcess>(const std::filesystem::path&)> start_process =
+    std::function<Result<std::vector<std::uint8_t>>(std::string_view token)> create_session;
+    std::function<Result<platform::ChildProcess>(const std::filesystem::path&)> start_process =
         platform::start_with_output_pipe;
-    std::function<IoResult<platform::HandoffConnection>(std::string_view path)> open_channel =
+    std::function<Result<platform::HandoffConnection>(std::string_view path)> open_channel =
         platform::open_handoff_channel;
     std::function<bool(platform::ProcessId candidate, platform::ProcessId root)> is_same_or_descendant =
         platform::is_same_or_descendant;

@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "crypto/rsa.hpp"
 #include "platform/files.hpp"
 
@@ -36,7 +36,7 @@ std::expected<std::string, std::string> temporary_launcher_name();
 using ExitRequest = std::function<bool(int exit_code)>;
 
 struct ReplaceSetup {
-    IoResult<std::filesystem::path> executable;  // the running executable's full path
+    Result<std::filesystem::path> executable;  // the running executable's full path
     ExitRequest request_exit;
     std::optional<crypto::RsaPublicKey> signing_key;  // the image must be signed with its private half
 };
@@ -53,7 +53,7 @@ enum class ReplaceOutcome {
 std::expected<ReplaceOutcome, std::string> replace_launcher(std::span<const std::uint8_t> image, const ReplaceSetup& setup);
 
 struct FinishSetup {
-    IoResult<std::filesystem::path> executable;  // the running executable: the temporary name
+    Result<std::filesystem::path> executable;  // the running executable: the temporary name
     platform::WaitBounds wait = kOldLauncherWait;
     platform::WaitBounds rename_wait = kRenameWait;
 };

@@ -248,7 +248,7 @@ TEST_F(StoreTest, TheMachineValueIsTheFilesLineWithoutItsLineEnd) {
 
 TEST_F(StoreTest, FolderAndWriteFailuresUseTheirPrefixes) {
     auto no_folder = store();
-    no_folder.folder = std::unexpected(IoError{IoErrorKind::NotConnected, "no home"});
+    no_folder.folder = std::unexpected(Error{ErrorKind::NotConnected, "no home"});
     EXPECT_EQ(manager::get_value(no_folder, "k").error(), "dont found app dir no home");
     EXPECT_EQ(manager::set_value(no_folder, "k", 1).error(), "not found app dir no home");
 

@@ -30,7 +30,7 @@ struct Harness {
         return [this] { return now.load(); };
     }
     StatusConnect connect() {
-        return [this](std::string_view host, std::int32_t port) -> IoResult<platform::Socket> {
+        return [this](std::string_view host, std::int32_t port) -> Result<platform::Socket> {
             ++connects;
             if (redirect) return connect_game_server("127.0.0.1", *redirect);
             return connect_game_server(host, port);
@@ -158,7 +158,7 @@ TEST(Ping, AnAddressOverTwoHundredFiftyFiveBytesSendsNothing) {
 TEST(Ping, AFailingServerLeavesTheOthersAndLaterCallsUnharmed) {
     const auto server = stand_in({.online = 6});
     Harness h;
-    const StatusConnect throwing = [&](std::string_view host, std::int32_t port) -> IoResult<platform::Socket> {
+    const StatusConnect throwing = [&](std::string_view host, std::int32_t port) -> Result<platform::Socket> {
         if (host == "throws") throw std::runtime_error("connect broke");
         return connect_game_server(host, port);
     };

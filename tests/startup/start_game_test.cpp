@@ -66,7 +66,7 @@ struct Launch {
                  "bin/quillstone-run"};
 #endif
         auto seen_here = seen;
-        deps.create_session = [seen_here](std::string_view) -> IoResult<std::vector<std::uint8_t>> {
+        deps.create_session = [seen_here](std::string_view) -> Result<std::vector<std::uint8_t>> {
             ++seen_here->sessions;
             return kSession;
         };
@@ -149,7 +149,7 @@ public:
     }
 
 private:
-    IoResult<platform::HandoffListener> listener_;
+    Result<platform::HandoffListener> listener_;
     std::mutex mutex_;
     std::vector<std::string> received_;
     std::thread thread_;
@@ -183,8 +183,8 @@ TEST(StartGame, StarterPathJoinedAsWritten) {
 
 TEST(StartGame, NoSessionNoStart) {
     Launch launch("no-session");
-    launch.deps.create_session = [](std::string_view) -> IoResult<std::vector<std::uint8_t>> {
-        return io_fail(IoErrorKind::Other, "Неудачная попытка создать игровую сессию");
+    launch.deps.create_session = [](std::string_view) -> Result<std::vector<std::uint8_t>> {
+        return fail(ErrorKind::Other, "Неудачная попытка создать игровую сессию");
     };
     const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
     ASSERT_TRUE(result);
@@ -335,7 +335,7 @@ TEST(Starter, AGarbagePayloadIsRefusedWithoutACrash) {
     test::ScopedEnv record_env("QUILL_STARTER_RECORD", (tree.root() / "record.json").string());
     auto starter = platform::start_with_output_pipe(test::starter_program());
     ASSERT_TRUE(starter) << starter.error().message;
-    IoResult<platform::HandoffConnection> connection = io_fail(IoErrorKind::Other, "not yet");
+    Result<platform::HandoffConnection> connection = fail(ErrorKind::Other, "not yet");
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!connection && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);

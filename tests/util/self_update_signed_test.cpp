@@ -63,14 +63,14 @@ TEST(SelfUpdate, ReplaceFailuresLeaveTheLauncherRunning) {
     auto signed_by_another = test::signed_launcher_image({'a', 'b'});
     signed_by_another[0] = 'x';
     struct Case {
-        IoResult<fs::path> executable;
+        Result<fs::path> executable;
         std::vector<std::uint8_t> image;
         std::expected<util::ReplaceOutcome, std::string> outcome;
         std::string stderr_text;
         std::size_t files_left;  // in the folder afterwards
     };
     const std::vector<Case> cases{
-        {io_fail(IoErrorKind::Os, "No such file or directory (os error 2)"), {1}, std::unexpected("Failed to get current exe path"), "", 0},
+        {fail(ErrorKind::Os, "No such file or directory (os error 2)"), {1}, std::unexpected("Failed to get current exe path"), "", 0},
         {fs::path(kLauncherName), {1}, std::unexpected("Failed to get executable directory"), "", 0},
         // Nothing that its operators did not sign is saved, let alone started.
         {folder.path() / kLauncherName, {}, util::ReplaceOutcome::Refused,

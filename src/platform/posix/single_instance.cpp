@@ -20,11 +20,11 @@ namespace {
 
 constexpr std::size_t kMaxMessage = 64 * 1024;
 
-IoResult<sockaddr_un> socket_address(const std::filesystem::path& path) {
+Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string text = path.string();
-    if (text.size() >= sizeof address.sun_path) return io_fail(IoErrorKind::InvalidInput, "socket path too long: " + text);
+    if (text.size() >= sizeof address.sun_path) return fail(ErrorKind::InvalidInput, "socket path too long: " + text);
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
     return address;
 }
@@ -71,14 +71,14 @@ private:
     std::thread thread_;
 };
 
-IoResult<void> hand_over(const std::filesystem::path& socket_path, const std::vector<std::string>& args) {
+Result<void> hand_over(const std::filesystem::path& socket_path, const std::vector<std::string>& args) {
     auto address = socket_address(socket_path);
     if (!address) return std::unexpected(address.error());
     Json list = Json::array();
     for (const auto& a : args) list.push_back(a);
     const std::string message = list.dump(-1, ' ', false, Json::error_handler_t::replace);
     // The running instance may be between taking the lock and listening: try for a moment.
-    IoError last;
+    Error last;
     for (int attempt = 0; attempt < 20; ++attempt) {
         Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!socket.valid()) return last_error();
@@ -99,7 +99,7 @@ IoResult<void> hand_over(const std::filesystem::path& socket_path, const std::ve
 
 }  // namespace
 
-IoResult<std::filesystem::path> instance_folder(std::string_view app_id) {
+Result<std::filesystem::path> instance_folder(std::string_view app_id) {
     std::filesystem::path folder;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
         folder = std::filesystem::path(runtime) / std::string(app_id);
@@ -111,12 +111,12 @@ IoResult<std::filesystem::path> instance_folder(std::string_view app_id) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) return last_error();
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 0077) != 0) {
-        return io_fail(IoErrorKind::InvalidInput, "the instance folder " + folder.string() + " is not a private folder of this user");
+        return fail(ErrorKind::InvalidInput, "the instance folder " + folder.string() + " is not a private folder of this user");
     }
     return folder;
 }
 
-IoResult<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
+Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
                                               SecondStartHandler on_second_start) {
     const auto lock_path = folder / "instance.lock";
     const auto socket_path = folder / "instance.sock";
@@ -130,7 +130,7 @@ IoResult<InstanceClaim> claim_single_instance(const std::filesystem::path& folde
         return InstanceClaim{};
     }
 
-    auto fail = [lock_fd](IoError error) -> IoResult<InstanceClaim> {
+    auto fail = [lock_fd](Error error) -> Result<InstanceClaim> {
         ::close(lock_fd);
         return std::unexpected(std::move(error));
     };

@@ -1,6 +1,7 @@
 #pragma once
-// The error value of every I/O path (sockets, the wire codec, the connection): a category and the
-// message text that a command finally reports.
+// The one error value of the launcher, from the platform layer up to the command boundary: a
+// category (for code that must tell failures apart) and the message text that a command finally
+// reports. docs/errors.md says when to use it and when a plain bool or optional is enough.
 
 #include <expected>
 #include <string>
@@ -8,7 +9,7 @@
 
 namespace quill {
 
-enum class IoErrorKind {
+enum class ErrorKind {
     InvalidData,    // a value on the wire breaks the codec's rules
     InvalidInput,   // a value we were asked to use is unusable (a 0 time-out, a bad port)
     UnexpectedEof,  // the peer closed before a read was satisfied
@@ -18,16 +19,16 @@ enum class IoErrorKind {
     Os,             // the operating system reported an error
 };
 
-struct IoError {
-    IoErrorKind kind = IoErrorKind::Other;
+struct Error {
+    ErrorKind kind = ErrorKind::Other;
     std::string message;
 };
 
 template <class T>
-using IoResult = std::expected<T, IoError>;
+using Result = std::expected<T, Error>;
 
-inline std::unexpected<IoError> io_fail(IoErrorKind kind, std::string message) {
-    return std::unexpected(IoError{kind, std::move(message)});
+inline std::unexpected<Error> fail(ErrorKind kind, std::string message) {
+    return std::unexpected(Error{kind, std::move(message)});
 }
 
 }  // namespace quill
