@@ -21,7 +21,7 @@ Result<void> serve_game_session(Exchange& exchange) {
     if (!token) return std::unexpected(token.error());
     if (!exchange.state.tokens->access_login(*token)) return stream::write_bool(exchange.out, false);
     auto session = crypto::random_bytes(kSessionBytes);
-    if (!session) return fail(ErrorKind::Other, session.error());
+    if (!session) return fail(ErrorKind::Other, session.error().message);
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;
     if (auto r = stream::write_int32_be(exchange.out, static_cast<std::int32_t>(session->size())); !r) return r;
     return stream::write_bytes(exchange.out, *session, kSessionBytes);

@@ -37,7 +37,7 @@ Result<void> serve_launcher_update(Exchange& exchange) {
     const auto& image = exchange.setup.launcher_image;
     if (!image) return stream::write_bool(exchange.out, false);
     auto offered = crypto::md5(*image);
-    if (!offered) return fail(ErrorKind::Other, offered.error());
+    if (!offered) return fail(ErrorKind::Other, offered.error().message);
     if (digest && std::ranges::equal(*digest, *offered)) return stream::write_bool(exchange.out, false);
 
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;

@@ -27,10 +27,10 @@ struct PersistentStore {
 
 // The value stored under `name`, or null (also when there is no file yet: nothing is created). A
 // plaintext that is not a JSON object is reported on `diagnostics` and replaced by {}.
-std::expected<Json, std::string> get_value(const PersistentStore& store, std::string_view name);
+Result<Json> get_value(const PersistentStore& store, std::string_view name);
 
 // Stores `value` under `name`, replacing any earlier value; creates the folder and the file when
 // missing. A failure leaves the file as it was.
-std::expected<void, std::string> set_value(const PersistentStore& store, const std::string& name, const Json& value);
+Result<void> set_value(const PersistentStore& store, const std::string& name, const Json& value);
 
 }  // namespace quill::manager

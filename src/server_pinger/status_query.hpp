@@ -1,6 +1,7 @@
 #pragma once
 // One status exchange with one game server, without the cache. Every failure (resolution,
-// connect, a time-out, a malformed or mismatching answer) gives the zero status.
+// connect, a time-out, a malformed or mismatching answer) fails with its reason; the caller turns
+// it into the zero status.
 
 #include <chrono>
 #include <cstdint>
@@ -29,7 +30,7 @@ using StatusConnect = std::function<Result<platform::Socket>(std::string_view ho
 // A port outside 0-65535 does not resolve.
 Result<platform::Socket> connect_game_server(std::string_view host, std::int32_t port);
 
-ServerStatus query_server_status(std::string_view addr, std::int32_t port, const MonotonicClock& clock,
-                                 const StatusConnect& connect);
+Result<ServerStatus> query_server_status(std::string_view addr, std::int32_t port, const MonotonicClock& clock,
+                                         const StatusConnect& connect);
 
 }  // namespace quill::server_pinger

@@ -33,8 +33,10 @@ void append_varint(std::vector<std::uint8_t>& out, std::uint32_t value) {
     } while (value != 0);
 }
 
-std::optional<std::vector<std::uint8_t>> handshake_packet(std::string_view address, std::int32_t port) {
-    if (address.size() > kMaxAddressBytes) return std::nullopt;
+Result<std::vector<std::uint8_t>> handshake_packet(std::string_view address, std::int32_t port) {
+    if (address.size() > kMaxAddressBytes) {
+        return fail(ErrorKind::InvalidInput, "the address is longer than " + std::to_string(kMaxAddressBytes) + " bytes");
+    }
     std::vector<std::uint8_t> body{0x00, kProtocolVersion};
     append_varint(body, static_cast<std::uint32_t>(address.size()));
     body.insert(body.end(), address.begin(), address.end());

@@ -29,8 +29,8 @@ inline constexpr std::uint8_t kPingLength = 9;
 void append_varint(std::vector<std::uint8_t>& out, std::uint32_t value);
 
 // The handshake packet (protocol 5, next state status) naming the address as given and the low
-// 16 bits of the port; nullopt when the address is longer than kMaxAddressBytes.
-std::optional<std::vector<std::uint8_t>> handshake_packet(std::string_view address, std::int32_t port);
+// 16 bits of the port; fails when the address is longer than kMaxAddressBytes.
+Result<std::vector<std::uint8_t>> handshake_packet(std::string_view address, std::int32_t port);
 
 // Packet id 1 and the payload, big-endian.
 std::array<std::uint8_t, 9> ping_body(std::uint64_t payload);

@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,11 @@ struct LaunchDeps {
     // Sends one text to the interface (the caller names the event); may be called from another
     // thread after start_game has returned, so it must own what it uses.
     std::function<void(const std::string& text)> emit;
+    // Writes one line (given without its end) to the error stream: the reasons behind the short
+    // texts `emit` sends.
+    std::function<void(const std::string& line)> report = [](const std::string& line) {
+        std::cerr << (line + "\n") << std::flush;
+    };
 };
 
 // Why a build's java folder cannot hold its starter: empty, absolute, or with a ".." element
@@ -65,7 +71,7 @@ std::filesystem::path starter_path(const LaunchRequest& request, std::string_vie
 
 // True once the session was obtained, whatever happened after; false when the session exchange
 // failed. Fails (before anything is sent) only for a java folder that would leave the game folder.
-std::expected<bool, std::string> start_game(const LaunchRequest& request, const LaunchTexts& texts,
+Result<bool> start_game(const LaunchRequest& request, const LaunchTexts& texts,
                                             const LaunchDeps& deps);
 
 }  // namespace quill::startup

@@ -30,7 +30,7 @@ inline constexpr platform::WaitBounds kRenameWait{std::chrono::seconds(5), std::
 
 // Ten characters drawn uniformly from A-Z, a-z and 0-9 with the secure random source, then the
 // system's program suffix.
-std::expected<std::string, std::string> temporary_launcher_name();
+Result<std::string> temporary_launcher_name();
 
 // Asks the shell to end its event loop with the code; false when the request cannot be delivered.
 using ExitRequest = std::function<bool(int exit_code)>;
@@ -50,7 +50,7 @@ enum class ReplaceOutcome {
 
 // The old process's half. Fails, doing nothing, when the executable's path or folder is unknown.
 // When the request to exit cannot be delivered, ends the process at once with code 0.
-std::expected<ReplaceOutcome, std::string> replace_launcher(std::span<const std::uint8_t> image, const ReplaceSetup& setup);
+Result<ReplaceOutcome> replace_launcher(std::span<const std::uint8_t> image, const ReplaceSetup& setup);
 
 struct FinishSetup {
     Result<std::filesystem::path> executable;  // the running executable: the temporary name

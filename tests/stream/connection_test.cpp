@@ -138,8 +138,8 @@ TEST(MakeStream, NeedsBothConfigurations) {
     EXPECT_EQ(s->port, 4242);
     EXPECT_EQ(s->timeout_ms, 700);
     EXPECT_EQ(s->handshake_value, 99);
-    EXPECT_FALSE(stream::make_stream(std::unexpected(std::string("bad")), env));
-    EXPECT_FALSE(stream::make_stream(state, std::unexpected(std::string("bad"))));
+    EXPECT_FALSE(stream::make_stream(fail(ErrorKind::InvalidData, "bad"), env));
+    EXPECT_FALSE(stream::make_stream(state, fail(ErrorKind::InvalidData, "bad")));
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(SelfUpdate, TemporaryNamesAreUniformOverLettersAndDigits) {
     std::map<char, int> counts;
     for (int i = 0; i < 40000; ++i) {
         const auto name = util::temporary_launcher_name();
-        ASSERT_TRUE(name) << name.error();
+        ASSERT_TRUE(name) << name.error().message;
         ASSERT_TRUE(is_temporary_name(*name)) << *name;
         for (std::size_t k = 0; k < 10; ++k) ++counts[(*name)[k]];
     }

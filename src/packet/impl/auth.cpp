@@ -29,7 +29,7 @@ Result<std::vector<std::uint8_t>> seal_password(const crypto::RsaPublicKey& key,
     }
     auto sealed = crypto::rsa_encrypt_pkcs1(
         key, std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()));
-    if (!sealed) return fail(ErrorKind::InvalidInput, sealed.error());
+    if (!sealed) return fail(ErrorKind::InvalidInput, sealed.error().message);
     return std::move(*sealed);
 }
 

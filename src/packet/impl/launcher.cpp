@@ -36,12 +36,12 @@ Result<std::vector<std::uint8_t>> read_image(stream::ByteReader& in, stream::Exc
 Result<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::Stream>& stream,
                                                     std::span<const std::uint8_t> running_executable) {
     auto digest = crypto::md5(running_executable);
-    if (!digest) return fail(ErrorKind::Other, digest.error());
+    if (!digest) return fail(ErrorKind::Other, digest.error().message);
     auto connection = open_request(stream, RequestKind::LauncherUpdate);
     if (!connection) return std::unexpected(connection.error());
     // open_request succeeds only with a context that holds the server's key.
     auto sealed = crypto::rsa_encrypt_pkcs1(*stream->public_key, *digest);
-    if (!sealed) return fail(ErrorKind::InvalidInput, sealed.error());
+    if (!sealed) return fail(ErrorKind::InvalidInput, sealed.error().message);
     if (auto r = stream::write_bytes(connection->writer, *sealed, stream::kMaxEncryptedField); !r) {
         return std::unexpected(r.error());
     }

@@ -10,9 +10,9 @@ namespace quill::packet {
 Result<catalogue::Output> parse_output(std::span<const std::uint8_t> document) {
     const std::string_view text(reinterpret_cast<const char*>(document.data()), document.size());
     auto json = parse_json_strict(text);
-    if (!json) return fail(ErrorKind::InvalidData, json.error());
+    if (!json) return std::unexpected(json.error());
     auto output = decode_json<catalogue::Output>(*json);
-    if (!output) return fail(ErrorKind::InvalidData, output.error().text());
+    if (!output) return fail(output.error());
     return std::move(*output);
 }
 

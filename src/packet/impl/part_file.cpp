@@ -22,7 +22,7 @@ Error file_error(const std::string& what, const std::filesystem::path& path, con
 // downloads of the same file never share one.
 Result<std::filesystem::path> temporary_beside(const std::filesystem::path& target) {
     auto random = crypto::random_bytes(6);
-    if (!random) return fail(ErrorKind::Other, random.error());
+    if (!random) return fail(ErrorKind::Other, random.error().message);
     auto name = target.filename();
     name = path_from_utf8("." + utf8_of(name) + "." + to_hex(*random) + ".part");
     return target.parent_path() / name;

@@ -130,18 +130,18 @@ Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder,
         return InstanceClaim{};
     }
 
-    auto fail = [lock_fd](Error error) -> Result<InstanceClaim> {
+    auto close_and_fail = [lock_fd](Error error) -> Result<InstanceClaim> {
         ::close(lock_fd);
         return std::unexpected(std::move(error));
     };
     auto address = socket_address(socket_path);
-    if (!address) return fail(address.error());
+    if (!address) return close_and_fail(address.error());
     ::unlink(socket_path.c_str());  // left behind by an instance that did not end cleanly
     Socket listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!listener.valid()) return fail(os_error(errno));
+    if (!listener.valid()) return close_and_fail(os_error(errno));
     if (::bind(static_cast<int>(listener.native()), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
         ::listen(static_cast<int>(listener.native()), 8) != 0) {
-        return fail(os_error(errno));
+        return close_and_fail(os_error(errno));
     }
     return InstanceClaim{std::make_unique<PosixInstanceLock>(lock_fd, std::move(listener), socket_path, std::move(on_second_start))};
 }
