@@ -82,7 +82,7 @@ Handler find_handler(std::uint8_t kind) {
 }
 
 Result<void> serve_connection(const ServerSetup& setup, ServerState& state, std::string_view client, stream::ByteReader& in,
-                                stream::ByteWriter& out) {
+                              stream::ByteWriter& out) {
     auto value = stream::read_int32(in);
     if (!value) return std::unexpected(value.error());
     auto modulus = read_bounded_bytes(in, kMaxModulusLength, "modulus");

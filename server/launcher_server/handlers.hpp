@@ -30,7 +30,7 @@ Handler find_handler(std::uint8_t kind);
 
 // Reads the handshake and answers it: admission and the kind's exchange, or a refusal text.
 Result<void> serve_connection(const ServerSetup& setup, ServerState& state, std::string_view client, stream::ByteReader& in,
-                                stream::ByteWriter& out);
+                              stream::ByteWriter& out);
 
 // The sign-in kinds: Authorize (2), Refresh (3), Logout (4).
 Result<void> serve_authorize(Exchange& exchange);

@@ -32,7 +32,7 @@ bool is_valid_event_name(std::string_view name) {
 Result<void> emit(const EmitSink& sink, std::string_view name, const Json& payload) {
     if (!is_valid_event_name(name)) {
         return fail(ErrorKind::InvalidInput, "invalid event name `" + std::string(name) +
-                               "`: only letters, digits, '-', '/', ':' and '_' are allowed");
+                    "`: only letters, digits, '-', '/', ':' and '_' are allowed");
     }
     if (sink) sink(std::string(name), payload);
     return {};

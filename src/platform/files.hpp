@@ -58,7 +58,7 @@ enum class Flush { Yes, No };
 // Once the rename has landed the call succeeds: a failed flush of the folder after it goes to
 // `unflushed` when given (the new contents are in place, only not yet sure to survive a power cut).
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                       Flush flush = Flush::Yes, std::optional<Error>* unflushed = nullptr);
+                                     Flush flush = Flush::Yes, std::optional<Error>* unflushed = nullptr);
 
 // Moves `from` to `to`, replacing whatever is at `to` in one step.
 Result<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);

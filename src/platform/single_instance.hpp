@@ -28,7 +28,7 @@ struct InstanceClaim {
 // `folder`: where the lock and the socket live (per user); `on_second_start` runs on a thread of
 // the lock's own for each later start.
 Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                                              SecondStartHandler on_second_start);
+                                            SecondStartHandler on_second_start);
 
 // The per-user folder for `app_id`: the user's runtime folder when there is one, else a private
 // folder under the temporary directory.

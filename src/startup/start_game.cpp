@@ -1,6 +1,5 @@
 #include "startup/start_game.hpp"
 
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,7 +88,7 @@ std::filesystem::path starter_path(const LaunchRequest& request, std::string_vie
 }
 
 Result<bool> start_game(const LaunchRequest& request, const LaunchTexts& texts,
-                                            const LaunchDeps& deps) {
+                        const LaunchDeps& deps) {
     if (!java_dir_stays_inside(request.output.java_dir)) {
         return fail(ErrorKind::InvalidData, "Game not started: the build's java_dir leads outside its game folder");
     }

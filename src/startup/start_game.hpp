@@ -72,6 +72,6 @@ std::filesystem::path starter_path(const LaunchRequest& request, std::string_vie
 // True once the session was obtained, whatever happened after; false when the session exchange
 // failed. Fails (before anything is sent) only for a java folder that would leave the game folder.
 Result<bool> start_game(const LaunchRequest& request, const LaunchTexts& texts,
-                                            const LaunchDeps& deps);
+                        const LaunchDeps& deps);
 
 }  // namespace quill::startup

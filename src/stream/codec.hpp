@@ -35,7 +35,7 @@ Result<std::int64_t> read_int64(ByteReader& in);
 // size_hint < 0: exactly -size_hint bytes, no prefix; size_hint >= 0: a VarInt length prefix.
 // A length above `max_length` is refused before anything is allocated.
 Result<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size_hint,
-                                               std::size_t max_length = kMaxArrayLength);
+                                             std::size_t max_length = kMaxArrayLength);
 Result<std::string> read_string(ByteReader& in);
 Result<std::string> read_ascii_string(ByteReader& in);
 Result<Uuid> read_uuid(ByteReader& in);

@@ -71,7 +71,7 @@ std::optional<SignedImageParts> split_signed_image(std::span<const std::uint8_t>
 }
 
 Result<void> verify_launcher_image(std::span<const std::uint8_t> image,
-                                                       const std::optional<crypto::RsaPublicKey>& key, const LauncherVersion& running) {
+                                   const std::optional<crypto::RsaPublicKey>& key, const LauncherVersion& running) {
     if (!key) return fail(ErrorKind::Unavailable, "the build has no usable update-signing key");
     const auto parts = split_signed_image(image);
     if (!parts) return fail(ErrorKind::InvalidData, "the image carries no signature");

@@ -15,7 +15,7 @@ std::unexpected<Error> decrypt_error() { return fail(ErrorKind::InvalidData, "Er
 }  // namespace
 
 Result<std::vector<std::uint8_t>> aes256_gcm_seal(const Aes256Key& key, const GcmNonce& nonce,
-                                                                      std::span<const std::uint8_t> plaintext) {
+                                                  std::span<const std::uint8_t> plaintext) {
     if (plaintext.size() > static_cast<std::size_t>(INT_MAX)) return fail(ErrorKind::InvalidInput, "plaintext too long");
     std::vector<std::uint8_t> out(plaintext.size() + kGcmTagSize);
     CipherCtx ctx(EVP_CIPHER_CTX_new());
@@ -34,7 +34,7 @@ Result<std::vector<std::uint8_t>> aes256_gcm_seal(const Aes256Key& key, const Gc
 }
 
 Result<std::vector<std::uint8_t>> aes256_gcm_open(const Aes256Key& key, const GcmNonce& nonce,
-                                                                      std::span<const std::uint8_t> sealed) {
+                                                  std::span<const std::uint8_t> sealed) {
     if (sealed.size() < kGcmTagSize || sealed.size() - kGcmTagSize > static_cast<std::size_t>(INT_MAX)) {
         return decrypt_error();
     }

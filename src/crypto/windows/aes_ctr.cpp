@@ -15,7 +15,7 @@ constexpr std::size_t kBatchBlocks = 4096;
 }  // namespace
 
 Result<std::vector<std::uint8_t>> aes256_ctr(const Aes256Key& key, const CounterBlock& initial,
-                                                                 std::span<const std::uint8_t> data) {
+                                             std::span<const std::uint8_t> data) {
     const std::uint64_t blocks = (data.size() + 15) / 16;
     if (counter_would_wrap(initial, blocks)) return fail(ErrorKind::InvalidInput, "counter would wrap within the data");
     std::vector<std::uint8_t> out(data.begin(), data.end());

@@ -27,7 +27,7 @@ BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO mode_info(const GcmNonce& nonce, std::uint
 }  // namespace
 
 Result<std::vector<std::uint8_t>> aes256_gcm_seal(const Aes256Key& key, const GcmNonce& nonce,
-                                                                      std::span<const std::uint8_t> plaintext) {
+                                                  std::span<const std::uint8_t> plaintext) {
     if (plaintext.size() > static_cast<std::size_t>(INT_MAX)) return fail(ErrorKind::InvalidInput, "plaintext too long");
     std::vector<std::uint8_t> out(plaintext.size() + kGcmTagSize);
     cng::Algorithm aes;
@@ -45,7 +45,7 @@ Result<std::vector<std::uint8_t>> aes256_gcm_seal(const Aes256Key& key, const Gc
 }
 
 Result<std::vector<std::uint8_t>> aes256_gcm_open(const Aes256Key& key, const GcmNonce& nonce,
-                                                                      std::span<const std::uint8_t> sealed) {
+                                                  std::span<const std::uint8_t> sealed) {
     if (sealed.size() < kGcmTagSize || sealed.size() - kGcmTagSize > static_cast<std::size_t>(INT_MAX)) {
         return decrypt_error();
     }

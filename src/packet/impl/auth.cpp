@@ -36,7 +36,7 @@ Result<std::vector<std::uint8_t>> seal_password(const crypto::RsaPublicKey& key,
 }  // namespace
 
 Result<PlayerProfile> try_authorize(const std::optional<stream::Stream>& stream, std::string_view username,
-                                      std::string_view password) {
+                                    std::string_view password) {
     auto connection = open_request(stream, RequestKind::Authorize);
     if (!connection) return std::unexpected(connection.error());
     if (auto r = expect_status(connection->reader, ErrorKind::InvalidData,

@@ -19,7 +19,7 @@ inline constexpr std::size_t kMaxAccessToken = 64;
 
 // Authorize: status, login, encrypted password, status, profile.
 Result<PlayerProfile> try_authorize(const std::optional<stream::Stream>& stream, std::string_view username,
-                                      std::string_view password);
+                                    std::string_view password);
 
 // Refresh: refresh token, status, profile.
 Result<PlayerProfile> try_refresh(const std::optional<stream::Stream>& stream, std::string_view refresh_token);

@@ -71,7 +71,7 @@ void throttle(Download& d, std::size_t bytes, Clock::time_point started) {
 // file past its requested size fails the download before a byte of it is written: a server must
 // not fill the disk through one file.
 Result<bool> receive_chunks(Download& d, stream::ByteReader& in, const catalogue::FileRequest& request, std::optional<PartFile>& part,
-                              std::uint64_t& received, bool& all_written) {
+                            std::uint64_t& received, bool& all_written) {
     while (!d.stop.is_set()) {
         const auto started = Clock::now();
         d.progressed();

@@ -34,7 +34,7 @@ Result<std::vector<std::uint8_t>> read_image(stream::ByteReader& in, stream::Exc
 }  // namespace
 
 Result<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::Stream>& stream,
-                                                    std::span<const std::uint8_t> running_executable) {
+                                                  std::span<const std::uint8_t> running_executable) {
     auto digest = crypto::md5(running_executable);
     if (!digest) return fail(ErrorKind::Other, digest.error().message);
     auto connection = open_request(stream, RequestKind::LauncherUpdate);
@@ -52,7 +52,7 @@ Result<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::St
 }
 
 Result<std::vector<std::uint8_t>> create_game_session(const std::optional<stream::Stream>& stream,
-                                                        std::string_view token) {
+                                                      std::string_view token) {
     auto connection = open_request(stream, RequestKind::GameSession);
     if (!connection) return std::unexpected(connection.error());
     if (auto r = stream::write_string(connection->writer, token, kMaxSessionToken); !r) return std::unexpected(r.error());

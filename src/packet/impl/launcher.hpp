@@ -23,7 +23,7 @@ inline constexpr std::size_t kMaxLauncherImage = 256u * 1024u * 1024u;
 // empty when the launcher is current. A failure at any point is an error, so an image cut short is
 // never taken for a whole one.
 Result<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::Stream>& stream,
-                                                    std::span<const std::uint8_t> running_executable);
+                                                  std::span<const std::uint8_t> running_executable);
 
 // The longest access token the session request carries.
 inline constexpr std::size_t kMaxSessionToken = 255;
@@ -37,6 +37,6 @@ inline constexpr const char* kSessionRefused = "Неудачная попытк�
 // kSessionRefused; a token longer than kMaxSessionToken fails after the connection opened, with
 // nothing of it sent.
 Result<std::vector<std::uint8_t>> create_game_session(const std::optional<stream::Stream>& stream,
-                                                        std::string_view token);
+                                                      std::string_view token);
 
 }  // namespace quill::packet

@@ -8,7 +8,7 @@
 namespace quill::platform {
 
 Result<std::filesystem::path> xdg_base_dir(const char* xdg_value, const char* home, std::string_view below_home,
-                                             std::string_view variable) {
+                                           std::string_view variable) {
     if (xdg_value != nullptr && *xdg_value == '/') return std::filesystem::path(xdg_value);
     if (home != nullptr && *home == '/') return std::filesystem::path(home) / below_home;
     return fail(ErrorKind::NotConnected, "neither " + std::string(variable) + " nor HOME names an absolute folder");

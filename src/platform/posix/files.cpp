@@ -90,7 +90,7 @@ Result<void> save_executable(const std::filesystem::path& path, std::span<const 
 }
 
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                       Flush flush, std::optional<Error>* unflushed) {
+                                     Flush flush, std::optional<Error>* unflushed) {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     // A leftover from an earlier crash is simply overwritten; O_NOFOLLOW keeps a planted link from

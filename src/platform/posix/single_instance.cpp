@@ -117,7 +117,7 @@ Result<std::filesystem::path> instance_folder(std::string_view app_id) {
 }
 
 Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                                              SecondStartHandler on_second_start) {
+                                            SecondStartHandler on_second_start) {
     const auto lock_path = folder / "instance.lock";
     const auto socket_path = folder / "instance.sock";
     const int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -12,6 +12,6 @@ namespace quill::platform {
 // else `home` / `below_home` when `home` is absolute; `variable` names the XDG variable in the
 // failure text. Either value may be null (unset).
 Result<std::filesystem::path> xdg_base_dir(const char* xdg_value, const char* home, std::string_view below_home,
-                                             std::string_view variable);
+                                           std::string_view variable);
 
 }  // namespace quill::platform

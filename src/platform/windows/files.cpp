@@ -98,7 +98,7 @@ Result<void> save_executable(const std::filesystem::path& path, std::span<const 
 }
 
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                       Flush flush, std::optional<Error>*) {
+                                     Flush flush, std::optional<Error>*) {
     std::filesystem::path temporary = path;
     temporary += L".tmp";
     auto descriptor = owner_only_descriptor();

@@ -178,7 +178,7 @@ Result<std::filesystem::path> instance_folder(std::string_view app_id) {
 }
 
 Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                                              SecondStartHandler on_second_start) {
+                                            SecondStartHandler on_second_start) {
     const auto lock_path = folder / L"instance.lock";
     const std::wstring name = windows::instance_pipe_name(folder);
     // Opened without sharing: while an instance holds it, nobody else can open it, and the system
