@@ -158,9 +158,9 @@ void row(const char* what, Figures launcher, Figures reference) {
 }
 
 template <class T>
-void check(const std::expected<T, std::string>& result) {
+void check(const quill::Result<T>& result) {
     if (!result) {
-        std::fprintf(stderr, "launcher: %s\n", result.error().c_str());
+        std::fprintf(stderr, "launcher: %s\n", result.error().message.c_str());
         std::exit(1);
     }
 }

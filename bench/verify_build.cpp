@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
                         [&done](commands::CommandReply r) { done.set_value(std::move(r)); });
     const auto answer = reply.get();
     if (!answer) {
-        std::cerr << answer.error() << '\n';
+        std::cerr << answer.error().message << '\n';
         return 1;
     }
     std::cout << answer->dump() << '\n';

@@ -13,7 +13,7 @@ namespace quill::fuzz {
 class MemoryReader final : public stream::ByteReader {
 public:
     MemoryReader(std::span<const std::uint8_t> data, std::size_t step) : data_(data), step_(step) {}
-    IoResult<std::size_t> receive(std::span<std::uint8_t> into) override {
+    Result<std::size_t> receive(std::span<std::uint8_t> into) override {
         const std::size_t n = std::min({into.size(), data_.size(), step_});
         std::copy_n(data_.begin(), n, into.begin());
         data_ = data_.subspan(n);

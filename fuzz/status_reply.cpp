@@ -15,7 +15,7 @@ namespace {
 class CountingReader final : public quill::stream::ByteReader {
 public:
     explicit CountingReader(quill::stream::ByteReader& inner) : inner_(inner) {}
-    quill::IoResult<std::size_t> receive(std::span<std::uint8_t> into) override {
+    quill::Result<std::size_t> receive(std::span<std::uint8_t> into) override {
         auto n = inner_.receive(into);
         if (n) taken += *n;
         return n;

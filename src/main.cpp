@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     // Started as the new version of a launcher that is replacing itself: take over its path first.
     util::finish_update_if_asked(args);
 
-    std::optional<std::expected<shell::ShellContext, std::string>> built;
+    std::optional<Result<shell::ShellContext>> built;
     auto ran = platform::run_on_thread_with_stack(kContextThreadStack,
                                                   [&built] { built = shell::build_shell_context(shell::embedded_entries()); });
     if (!ran) {
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
     if (!built || !*built) {
         std::cerr << "QuillstoneLauncher: cannot build the application context: "
-                  << (built ? built->error() : std::string("no result")) << '\n';
+                  << (built ? built->error().message : std::string("no result")) << '\n';
         return 1;
     }
     return shell::run_shell(**built, args);

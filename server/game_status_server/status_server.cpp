@@ -21,17 +21,17 @@ constexpr std::int32_t kMaxSmallPacket = 16;
 class SocketEnd final : public stream::ByteReader, public stream::ByteWriter {
 public:
     explicit SocketEnd(platform::Socket& socket) : socket_(socket) {}
-    IoResult<std::size_t> receive(std::span<std::uint8_t> into) override { return socket_.receive(into); }
-    IoResult<std::size_t> send(std::span<const std::uint8_t> bytes) override { return socket_.send(bytes); }
+    Result<std::size_t> receive(std::span<std::uint8_t> into) override { return socket_.receive(into); }
+    Result<std::size_t> send(std::span<const std::uint8_t> bytes) override { return socket_.send(bytes); }
 
 private:
     platform::Socket& socket_;
 };
 
-IoResult<std::vector<std::uint8_t>> read_packet(SocketEnd& end, std::int32_t max) {
+Result<std::vector<std::uint8_t>> read_packet(SocketEnd& end, std::int32_t max) {
     const auto length = stream::read_varint(end);
     if (!length) return std::unexpected(length.error());
-    if (*length < 0 || *length > max) return io_fail(IoErrorKind::InvalidData, "packet length " + std::to_string(*length));
+    if (*length < 0 || *length > max) return fail(ErrorKind::InvalidData, "packet length " + std::to_string(*length));
     std::vector<std::uint8_t> body(static_cast<std::size_t>(*length));
     if (auto read = stream::read_exact(end, body); !read) return std::unexpected(read.error());
     return body;

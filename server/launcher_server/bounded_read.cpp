@@ -5,11 +5,11 @@
 
 namespace quill::server {
 
-IoResult<std::vector<std::uint8_t>> read_bounded_bytes(stream::ByteReader& in, std::size_t max, std::string_view field) {
+Result<std::vector<std::uint8_t>> read_bounded_bytes(stream::ByteReader& in, std::size_t max, std::string_view field) {
     auto length = stream::read_varint(in);
     if (!length) return std::unexpected(length.error());
     if (*length < 0 || static_cast<std::size_t>(*length) > max) {
-        return io_fail(IoErrorKind::InvalidData, std::string(field) + " length out of range");
+        return fail(ErrorKind::InvalidData, std::string(field) + " length out of range");
     }
     // Not read_bytes: its size hint 0 would mean "a length prefix follows", not "no bytes".
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*length));
@@ -17,11 +17,11 @@ IoResult<std::vector<std::uint8_t>> read_bounded_bytes(stream::ByteReader& in, s
     return bytes;
 }
 
-IoResult<std::string> read_bounded_text(stream::ByteReader& in, std::size_t max, std::string_view field) {
+Result<std::string> read_bounded_text(stream::ByteReader& in, std::size_t max, std::string_view field) {
     auto bytes = read_bounded_bytes(in, max, field);
     if (!bytes) return std::unexpected(bytes.error());
     std::string text(bytes->begin(), bytes->end());
-    if (auto bad = utf8_error(text)) return io_fail(IoErrorKind::InvalidData, std::string(field) + ": " + *bad);
+    if (auto bad = utf8_error(text)) return fail(ErrorKind::InvalidData, std::string(field) + ": " + *bad);
     return text;
 }
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "stream/byte_io.hpp"
 
 namespace quill::server {
@@ -17,8 +17,8 @@ namespace quill::server {
 inline constexpr std::size_t kMaxToken = 255;
 
 // A VarInt length from 0 to `max`, then that many bytes.
-IoResult<std::vector<std::uint8_t>> read_bounded_bytes(stream::ByteReader& in, std::size_t max, std::string_view field);
+Result<std::vector<std::uint8_t>> read_bounded_bytes(stream::ByteReader& in, std::size_t max, std::string_view field);
 // The same, holding UTF-8 text.
-IoResult<std::string> read_bounded_text(stream::ByteReader& in, std::size_t max, std::string_view field);
+Result<std::string> read_bounded_text(stream::ByteReader& in, std::size_t max, std::string_view field);
 
 }  // namespace quill::server

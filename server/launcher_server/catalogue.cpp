@@ -41,7 +41,7 @@ std::expected<std::vector<catalogue::FileMeta>, std::string> build_files(const f
             return std::unexpected(path.string() + ": larger than 2147483647 bytes, more than a file size can say");
         }
         auto digest = crypto::md5(*contents);
-        if (!digest) return std::unexpected(digest.error());
+        if (!digest) return std::unexpected(digest.error().message);
         files.push_back(catalogue::FileMeta{
             .download_path = "../output/" + id + "/" + inside,
             .size = static_cast<std::int32_t>(contents->size()),

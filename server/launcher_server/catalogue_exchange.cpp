@@ -15,7 +15,7 @@ namespace {
 // One build's document. Even items use the fixed-length form: the header's low half is the
 // negated length and its high half the item's number, which a client must ignore. Odd items use a
 // zero header and a VarInt-prefixed array. Clients meet both.
-IoResult<void> write_item(stream::ByteWriter& out, std::size_t index, std::string_view document) {
+Result<void> write_item(stream::ByteWriter& out, std::size_t index, std::string_view document) {
     const std::span bytes(reinterpret_cast<const std::uint8_t*>(document.data()), document.size());
     if (index % 2 == 0) {
         const auto length = static_cast<std::uint32_t>(bytes.size());
@@ -42,7 +42,7 @@ std::string bomb_document(const std::vector<std::string>& documents) {
 }
 
 // Copies of the builds (or empty objects) until the client stops taking them.
-IoResult<void> endless_items(stream::ByteWriter& out, const std::vector<std::string>& documents) {
+Result<void> endless_items(stream::ByteWriter& out, const std::vector<std::string>& documents) {
     if (auto r = stream::write_int32_be(out, std::numeric_limits<std::int32_t>::max()); !r) return r;
     for (std::size_t i = 0;; ++i) {
         if (auto r = write_item(out, i, documents.empty() ? std::string_view("{}") : documents[i % documents.size()]); !r) return r;
@@ -53,7 +53,7 @@ IoResult<void> endless_items(stream::ByteWriter& out, const std::vector<std::str
 
 // Every build goes to every signed-in player: library access only decides whether the launcher
 // shows its library page. A token that is unknown or ended gets an empty catalogue.
-IoResult<void> serve_outputs(Exchange& exchange) {
+Result<void> serve_outputs(Exchange& exchange) {
     auto token = read_bounded_text(exchange.in, kMaxToken, "access token");
     if (!token) return std::unexpected(token.error());
     if (!exchange.state.tokens->access_login(*token)) return stream::write_int32_be(exchange.out, 0);

@@ -21,31 +21,31 @@ constexpr std::size_t kMaxField = 255;
 constexpr std::int32_t kMaxFileName = 4096;
 
 // What a misbehaving server does in place of the rest of a file, for tests.
-IoResult<void> misbehave(Exchange& exchange, Fault fault) {
+Result<void> misbehave(Exchange& exchange, Fault fault) {
     switch (fault) {
         default: return {};
         case Fault::Stall: {
             // Sends nothing more and waits for the client to give up (or for our own time-out).
             auto ignored = stream::read_byte(exchange.in);
             (void)ignored;
-            return io_fail(IoErrorKind::Other, "stalled on purpose");
+            return fail(ErrorKind::Other, "stalled on purpose");
         }
-        case Fault::CloseMidFile: return io_fail(IoErrorKind::Other, "closed mid-file on purpose");
+        case Fault::CloseMidFile: return fail(ErrorKind::Other, "closed mid-file on purpose");
         case Fault::NegativeChunk:
             if (auto r = stream::write_int64_be(exchange.out, -1); !r) return r;
-            return io_fail(IoErrorKind::Other, "announced a negative chunk on purpose");
+            return fail(ErrorKind::Other, "announced a negative chunk on purpose");
         case Fault::HugeChunk: {
             // A fixed-length chunk of 1 GiB, of which nothing follows.
             const auto header = static_cast<std::int64_t>((std::uint64_t{1} << 32) | (0u - (1u << 30)));
             if (auto r = stream::write_int64_be(exchange.out, header); !r) return r;
-            return io_fail(IoErrorKind::Other, "announced a huge chunk on purpose");
+            return fail(ErrorKind::Other, "announced a huge chunk on purpose");
         }
     }
     return {};
 }
 
 // Chunks of filler, kOverrunBytes in all, after a file's last chunk from `index` on.
-IoResult<void> overrun(Exchange& exchange, std::size_t index, std::size_t chunk_size) {
+Result<void> overrun(Exchange& exchange, std::size_t index, std::size_t chunk_size) {
     const std::vector<std::uint8_t> filler(chunk_size, 0x5A);
     for (std::size_t sent = 0; sent < kOverrunBytes; sent += filler.size(), ++index) {
         const auto size = std::min(filler.size(), kOverrunBytes - sent);
@@ -55,7 +55,7 @@ IoResult<void> overrun(Exchange& exchange, std::size_t index, std::size_t chunk_
 }
 
 // The file's contents, read from disk a chunk at a time so that no file is held whole.
-IoResult<void> send_file(Exchange& exchange, const std::filesystem::path& path, bool& faulted) {
+Result<void> send_file(Exchange& exchange, const std::filesystem::path& path, bool& faulted) {
     std::ifstream file(path, std::ios::binary);
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
@@ -85,7 +85,7 @@ IoResult<void> send_file(Exchange& exchange, const std::filesystem::path& path, 
             break;
         }
     }
-    if (file.bad()) return io_fail(IoErrorKind::Other, "cannot read " + path.string());
+    if (file.bad()) return fail(ErrorKind::Other, "cannot read " + path.string());
     if (behaviour.fault == Fault::OverrunFile) {
         if (auto r = overrun(exchange, index, buffer.size()); !r) return r;
     }
@@ -96,7 +96,7 @@ IoResult<void> send_file(Exchange& exchange, const std::filesystem::path& path, 
 
 // A build's files for a signed-in player. Only names of that build's catalogue files are served,
 // from that build's folder; anything else is skipped, so no request reads outside the folder.
-IoResult<void> serve_download(Exchange& exchange) {
+Result<void> serve_download(Exchange& exchange) {
     auto id = read_bounded_text(exchange.in, kMaxField, "build id");
     if (!id) return std::unexpected(id.error());
     auto token = read_bounded_text(exchange.in, kMaxField, "access token");
@@ -112,17 +112,17 @@ IoResult<void> serve_download(Exchange& exchange) {
     while (true) {
         // The client ends the list by closing the connection.
         auto more = stream::read_byte(exchange.in);
-        if (!more && more.error().kind == IoErrorKind::UnexpectedEof) return {};
+        if (!more && more.error().kind == ErrorKind::UnexpectedEof) return {};
         if (!more) return std::unexpected(more.error());
-        if (*more != 0x01) return io_fail(IoErrorKind::InvalidData, "expected a file request");
+        if (*more != 0x01) return fail(ErrorKind::InvalidData, "expected a file request");
         auto length = stream::read_int32(exchange.in);
         if (!length) return std::unexpected(length.error());
-        if (*length < 0 || *length > kMaxFileName) return io_fail(IoErrorKind::InvalidData, "file name length out of range");
+        if (*length < 0 || *length > kMaxFileName) return fail(ErrorKind::InvalidData, "file name length out of range");
         std::string name;
         if (*length > 0) {
             auto bytes = read_bounded_bytes(exchange.in, static_cast<std::size_t>(*length), "file name");
             if (!bytes) return std::unexpected(bytes.error());
-            if (bytes->size() != static_cast<std::size_t>(*length)) return io_fail(IoErrorKind::InvalidData, "file name length differs");
+            if (bytes->size() != static_cast<std::size_t>(*length)) return fail(ErrorKind::InvalidData, "file name length differs");
             name.assign(bytes->begin(), bytes->end());
         }
         const auto file = std::ranges::find(build->files, name, &catalogue::FileMeta::download_path);

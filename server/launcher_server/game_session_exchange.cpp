@@ -16,12 +16,12 @@ constexpr std::size_t kSessionBytes = 32;
 // A live access token gets true and 32 fresh random bytes, behind a positive number that selects
 // the prefixed form; anything else gets false. The session is not kept: nothing here redeems it,
 // so holding it would only be one more secret to lose.
-IoResult<void> serve_game_session(Exchange& exchange) {
+Result<void> serve_game_session(Exchange& exchange) {
     auto token = read_bounded_text(exchange.in, kMaxToken, "access token");
     if (!token) return std::unexpected(token.error());
     if (!exchange.state.tokens->access_login(*token)) return stream::write_bool(exchange.out, false);
     auto session = crypto::random_bytes(kSessionBytes);
-    if (!session) return io_fail(IoErrorKind::Other, session.error());
+    if (!session) return fail(ErrorKind::Other, session.error().message);
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;
     if (auto r = stream::write_int32_be(exchange.out, static_cast<std::int32_t>(session->size())); !r) return r;
     return stream::write_bytes(exchange.out, *session, kSessionBytes);

@@ -13,12 +13,12 @@ namespace {
 // A modulus of a 4096-bit key with its sign byte is the largest a launcher could present.
 constexpr std::size_t kMaxModulusLength = 513;
 
-IoResult<void> refuse(stream::ByteWriter& out, const std::string& reason) {
+Result<void> refuse(stream::ByteWriter& out, const std::string& reason) {
     if (auto r = stream::write_bool(out, false); !r) return r;
     return stream::write_string(out, reason, 1024);
 }
 
-IoResult<void> serve_alive(Exchange& exchange) { return stream::write_bool(exchange.out, true); }
+Result<void> serve_alive(Exchange& exchange) { return stream::write_bool(exchange.out, true); }
 
 // The launcher image goes out in chunks of this size, the last one shorter.
 constexpr std::size_t kLauncherChunk = 64 * 1024;
@@ -26,7 +26,7 @@ constexpr std::size_t kLauncherChunk = 64 * 1024;
 
 // LauncherUpdate: the launcher's MD5 digest, encrypted with our key; true and the image in
 // chunks when it differs from the offered launcher's, else false.
-IoResult<void> serve_launcher_update(Exchange& exchange) {
+Result<void> serve_launcher_update(Exchange& exchange) {
     auto sealed = read_bounded_bytes(exchange.in, stream::kMaxEncryptedField, "encrypted digest");
     if (!sealed) return std::unexpected(sealed.error());
     // A ciphertext that does not decrypt is answered like a digest that differs. Answering it any
@@ -37,7 +37,7 @@ IoResult<void> serve_launcher_update(Exchange& exchange) {
     const auto& image = exchange.setup.launcher_image;
     if (!image) return stream::write_bool(exchange.out, false);
     auto offered = crypto::md5(*image);
-    if (!offered) return io_fail(IoErrorKind::Other, offered.error());
+    if (!offered) return fail(ErrorKind::Other, offered.error().message);
     if (digest && std::ranges::equal(*digest, *offered)) return stream::write_bool(exchange.out, false);
 
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;
@@ -55,7 +55,7 @@ IoResult<void> serve_launcher_update(Exchange& exchange) {
 // Even chunks use the fixed-length form: the header's low half is the negated length and its high
 // half the chunk's number, so that the header stays positive as a 64-bit number. Odd chunks use the
 // prefixed form under a header that is their length. Clients meet both.
-IoResult<void> write_chunk(stream::ByteWriter& out, std::size_t index, std::span<const std::uint8_t> chunk) {
+Result<void> write_chunk(stream::ByteWriter& out, std::size_t index, std::span<const std::uint8_t> chunk) {
     const auto length = static_cast<std::uint32_t>(chunk.size());
     if (index % 2 == 0) {
         const auto header = static_cast<std::int64_t>((static_cast<std::uint64_t>(index + 1) << 32) | (0u - length));
@@ -81,8 +81,8 @@ Handler find_handler(std::uint8_t kind) {
     }
 }
 
-IoResult<void> serve_connection(const ServerSetup& setup, ServerState& state, std::string_view client, stream::ByteReader& in,
-                                stream::ByteWriter& out) {
+Result<void> serve_connection(const ServerSetup& setup, ServerState& state, std::string_view client, stream::ByteReader& in,
+                              stream::ByteWriter& out) {
     auto value = stream::read_int32(in);
     if (!value) return std::unexpected(value.error());
     auto modulus = read_bounded_bytes(in, kMaxModulusLength, "modulus");

@@ -24,7 +24,7 @@ public:
           deadline_(io_timeout_ms_), admitted_(admitted) {
         deadline_.restart(budget_);
     }
-    IoResult<std::size_t> receive(std::span<std::uint8_t> into) override {
+    Result<std::size_t> receive(std::span<std::uint8_t> into) override {
         // A new request after an answer: its own deadline.
         if (std::exchange(answering_, false)) restart();
         if (auto r = apply(SO_RCVTIMEO_KIND); !r) return std::unexpected(r.error());
@@ -32,7 +32,7 @@ public:
         if (got && *got > 0) admitted_ = true;
         return got;
     }
-    IoResult<std::size_t> send(std::span<const std::uint8_t> bytes) override {
+    Result<std::size_t> send(std::span<const std::uint8_t> bytes) override {
         if (auto r = apply(SO_SNDTIMEO_KIND); !r) return std::unexpected(r.error());
         auto sent = socket_.send(bytes);
         if (sent) {
@@ -46,7 +46,7 @@ public:
 private:
     static constexpr int SO_RCVTIMEO_KIND = 0;
     static constexpr int SO_SNDTIMEO_KIND = 1;
-    IoResult<void> apply(int which) {
+    Result<void> apply(int which) {
         auto ms = deadline_.next_timeout_ms();
         if (!ms) return std::unexpected(ms.error());
         std::uint32_t& applied = applied_[which];
@@ -80,9 +80,9 @@ public:
     TrickleWriter(stream::ByteWriter& inner, std::chrono::milliseconds interval,
                   std::function<bool(std::chrono::milliseconds)> pause)
         : inner_(inner), interval_(interval), pause_(std::move(pause)) {}
-    IoResult<std::size_t> send(std::span<const std::uint8_t> bytes) override {
+    Result<std::size_t> send(std::span<const std::uint8_t> bytes) override {
         if (bytes.empty()) return std::size_t{0};
-        if (sent_++ > 0 && !pause_(interval_)) return io_fail(IoErrorKind::Other, "server stopping");
+        if (sent_++ > 0 && !pause_(interval_)) return fail(ErrorKind::Other, "server stopping");
         return inner_.send(bytes.first(1));
     }
 

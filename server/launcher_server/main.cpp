@@ -115,7 +115,7 @@ std::expected<std::optional<std::vector<std::uint8_t>>, std::string> load_launch
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "add-user") return add_user_command(argc, argv);
     const auto& env = config::protocol_env();
-    if (!env) return usage("the build's protocol settings do not decode: " + env.error());
+    if (!env) return usage("the build's protocol settings do not decode: " + env.error().message);
     long port = env->connection.port;
     std::filesystem::path key_path = server::default_key_path();
     std::filesystem::path data_dir = server::default_data_dir();

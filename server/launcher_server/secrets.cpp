@@ -28,7 +28,7 @@ std::expected<std::vector<std::uint8_t>, std::string> pbkdf2(std::span<const std
 
 std::expected<PasswordHash, std::string> hash_password(std::span<const std::uint8_t> password, std::uint32_t iterations) {
     auto salt = crypto::random_bytes(kSaltBytes);
-    if (!salt) return std::unexpected(salt.error());
+    if (!salt) return std::unexpected(salt.error().message);
     auto hash = pbkdf2(password, *salt, iterations);
     if (!hash) return std::unexpected(hash.error());
     return PasswordHash{iterations, std::move(*salt), std::move(*hash)};
@@ -42,7 +42,7 @@ bool password_matches(std::span<const std::uint8_t> password, const PasswordHash
 
 std::expected<std::string, std::string> new_token() {
     auto bytes = crypto::random_bytes(kTokenBytes);
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return std::unexpected(bytes.error().message);
     return to_hex(*bytes);
 }
 

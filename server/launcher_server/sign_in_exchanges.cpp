@@ -36,9 +36,9 @@ std::optional<User> lookup(const ServerSetup& setup, std::string_view login) {
 }
 
 // A new sign-in for `user`: true and the profile, with fresh tokens.
-IoResult<void> grant(Exchange& exchange, const User& user) {
+Result<void> grant(Exchange& exchange, const User& user) {
     auto tokens = exchange.state.tokens->issue(user.login);
-    if (!tokens) return io_fail(IoErrorKind::Other, tokens.error());
+    if (!tokens) return fail(ErrorKind::Other, tokens.error());
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;
     if (auto r = stream::write_string(exchange.out, user.login, kMaxLogin); !r) return r;
     if (auto r = stream::write_all(exchange.out, user.uuid); !r) return r;
@@ -49,7 +49,7 @@ IoResult<void> grant(Exchange& exchange, const User& user) {
 
 }  // namespace
 
-IoResult<void> serve_authorize(Exchange& exchange) {
+Result<void> serve_authorize(Exchange& exchange) {
     auto& limits = exchange.state.failed_sign_ins;
     if (!limits.allowed(exchange.client)) return stream::write_bool(exchange.out, false);
     if (auto r = stream::write_bool(exchange.out, true); !r) return r;
@@ -82,7 +82,7 @@ IoResult<void> serve_authorize(Exchange& exchange) {
     return grant(exchange, *user);
 }
 
-IoResult<void> serve_refresh(Exchange& exchange) {
+Result<void> serve_refresh(Exchange& exchange) {
     auto token = read_bounded_text(exchange.in, kMaxRefreshToken, "refresh token");
     if (!token) return std::unexpected(token.error());
     const auto login = exchange.state.tokens->redeem_refresh(*token);
@@ -92,7 +92,7 @@ IoResult<void> serve_refresh(Exchange& exchange) {
     return grant(exchange, *user);
 }
 
-IoResult<void> serve_logout(Exchange& exchange) {
+Result<void> serve_logout(Exchange& exchange) {
     auto token = read_bounded_text(exchange.in, kMaxAccessToken, "access token");
     if (!token) return std::unexpected(token.error());
     return stream::write_bool(exchange.out, exchange.state.tokens->end_access(*token));

@@ -102,7 +102,7 @@ Json to_json(const User& user) {
 
 std::expected<stream::Uuid, std::string> random_uuid() {
     auto bytes = crypto::random_bytes(16);
-    if (!bytes) return std::unexpected(bytes.error());
+    if (!bytes) return std::unexpected(bytes.error().message);
     stream::Uuid uuid{};
     std::ranges::copy(*bytes, uuid.begin());
     uuid[6] = static_cast<std::uint8_t>((uuid[6] & 0x0F) | 0x40);  // version 4: random

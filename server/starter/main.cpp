@@ -73,7 +73,7 @@ std::optional<std::filesystem::path> record_path() {
 }
 
 // The build's launch texts, the channel overridden for tests.
-std::expected<startup::LaunchTexts, std::string> revealed_texts() {
+Result<startup::LaunchTexts> revealed_texts() {
     auto texts = startup::reveal_launch_texts();
     if (texts) texts->channel_path = environment("QUILL_STARTER_CHANNEL").value_or(texts->channel_path);
     return texts;
@@ -111,7 +111,7 @@ int main() {
     const auto record = record_path();
     if (!record) return fail(2, "no place for the record: set QUILL_STARTER_RECORD");
     const auto texts = revealed_texts();
-    if (!texts) return fail(2, texts.error());
+    if (!texts) return fail(2, texts.error().message);
 
     std::string document;
     {

@@ -7,13 +7,13 @@ namespace quill::commands {
 
 CommandReply try_authorize(const CommandContext&, std::string username, SecretText password) {
     auto profile = packet::try_authorize(stream::make_stream(), username, password.value);
-    if (!profile) return std::unexpected(profile.error().message);
+    if (!profile) return std::unexpected(profile.error());
     return packet::to_json(*profile);
 }
 
 CommandReply try_refresh(const CommandContext&, SecretText token) {
     auto profile = packet::try_refresh(stream::make_stream(), token.value);
-    if (!profile) return std::unexpected(profile.error().message);
+    if (!profile) return std::unexpected(profile.error());
     return packet::to_json(*profile);
 }
 

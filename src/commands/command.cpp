@@ -6,23 +6,23 @@ std::string invalid_args(std::string_view command, std::string_view arg, const s
     return "invalid args `" + std::string(arg) + "` for command `" + std::string(command) + "`: " + problem;
 }
 
-std::expected<const Json*, std::string> find_arg(std::string_view command, std::string_view arg, const ParsedJson& args) {
+Result<const Json*> find_arg(std::string_view command, std::string_view arg, const ParsedJson& args) {
     for (const JsonPath& duplicate : args.duplicates) {
         if (!duplicate.empty() && duplicate.front() == arg) {
             JsonPath inner(duplicate.begin() + 1, duplicate.end());
-            return std::unexpected(invalid_args(command, arg, describe_duplicate(duplicate.size() == 1 ? duplicate : inner)));
+            return fail(ErrorKind::InvalidInput, invalid_args(command, arg, describe_duplicate(duplicate.size() == 1 ? duplicate : inner)));
         }
     }
-    if (!args.value.is_object()) return std::unexpected(invalid_args(command, arg, "missing required key " + std::string(arg)));
+    if (!args.value.is_object()) return fail(ErrorKind::InvalidInput, invalid_args(command, arg, "missing required key " + std::string(arg)));
     const auto it = args.value.find(std::string(arg));
-    if (it == args.value.end()) return std::unexpected(invalid_args(command, arg, "missing required key " + std::string(arg)));
+    if (it == args.value.end()) return fail(ErrorKind::InvalidInput, invalid_args(command, arg, "missing required key " + std::string(arg)));
     return &*it;
 }
 
-std::optional<std::string> check_args_object(std::string_view command, const ParsedJson& args) {
-    if (args.value.is_null() || args.value.is_object()) return std::nullopt;
-    return "invalid args for command `" + std::string(command) + "`: expected an object of named arguments, found " +
-           json_kind(args.value);
+Result<void> check_args_object(std::string_view command, const ParsedJson& args) {
+    if (args.value.is_null() || args.value.is_object()) return {};
+    return fail(ErrorKind::InvalidInput, "invalid args for command `" + std::string(command) + "`: expected an object of named arguments, found " +
+           json_kind(args.value));
 }
 
 }  // namespace quill::commands::detail

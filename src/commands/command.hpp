@@ -18,10 +18,11 @@
 #include "manager/session_store.hpp"
 #include "common/json.hpp"
 #include "common/json_decode.hpp"
+#include "common/error.hpp"
 
 namespace quill::commands {
 
-using CommandReply = std::expected<Json, std::string>;
+using CommandReply = Result<Json>;
 
 // Asks the shell to end its event loop with the exit code; false when the request cannot be
 // delivered (the caller then ends the process itself).
@@ -49,12 +50,12 @@ struct Command {
 namespace detail {
 
 std::string invalid_args(std::string_view command, std::string_view arg, const std::string& problem);
-// Finds the member for `arg`, or the failure text.
-std::expected<const Json*, std::string> find_arg(std::string_view command, std::string_view arg, const ParsedJson& args);
+// Finds the member for `arg`, or fails naming the command and the argument.
+Result<const Json*> find_arg(std::string_view command, std::string_view arg, const ParsedJson& args);
 
 template <class T>
 bool decode_arg(std::optional<T>& into, std::string_view command, std::string_view arg, const ParsedJson& args,
-                std::string& failure) {
+                Error& failure) {
     auto member = find_arg(command, arg, args);
     if (!member) {
         failure = member.error();
@@ -62,14 +63,14 @@ bool decode_arg(std::optional<T>& into, std::string_view command, std::string_vi
     }
     auto decoded = decode_json<T>(**member);
     if (!decoded) {
-        failure = invalid_args(command, arg, decoded.error().text());
+        failure = Error{ErrorKind::InvalidInput, invalid_args(command, arg, decoded.error().text())};
         return false;
     }
     into.emplace(std::move(*decoded));
     return true;
 }
 
-std::optional<std::string> check_args_object(std::string_view command, const ParsedJson& args);
+Result<void> check_args_object(std::string_view command, const ParsedJson& args);
 
 }  // namespace detail
 
@@ -79,10 +80,10 @@ template <class... Args>
 Command make_command(std::string_view name, Runs runs, CommandReply (*body)(const CommandContext&, Args...),
                      std::array<std::string_view, sizeof...(Args)> names = {}) {
     return Command{name, runs, [name, body, names](const CommandContext& context, const ParsedJson& args) -> CommandReply {
-                       if (auto bad = detail::check_args_object(name, args)) return std::unexpected(*bad);
+                       if (auto checked = detail::check_args_object(name, args); !checked) return std::unexpected(checked.error());
                        return [&]<std::size_t... I>(std::index_sequence<I...>) -> CommandReply {
                            std::tuple<std::optional<std::decay_t<Args>>...> decoded;
-                           std::string failure;
+                           Error failure;
                            const bool ok = (detail::decode_arg(std::get<I>(decoded), name, names[I], args, failure) && ...);
                            if (!ok) return std::unexpected(failure);
                            return body(context, std::move(*std::get<I>(decoded))...);

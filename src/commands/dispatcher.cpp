@@ -12,7 +12,7 @@ CommandReply run_command(const Command& command, const CommandContext& context, 
     try {
         return command.run(context, args);
     } catch (const std::exception& e) {
-        return std::unexpected("command `" + std::string(command.name) + "` failed: " + e.what());
+        return fail(ErrorKind::Library, "command `" + std::string(command.name) + "` failed: " + e.what());
     }
 }
 
@@ -24,7 +24,7 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view args_text, Rep
     if (!args_text.empty()) {
         auto parsed = parse_json(args_text);
         if (!parsed) {
-            reply(std::unexpected("invalid args for command `" + std::string(name) + "`: " + parsed.error()));
+            reply(fail("invalid args for command `" + std::string(name) + "`: ", parsed.error()));
             return true;
         }
         args = std::move(*parsed);

@@ -8,7 +8,7 @@ namespace quill::commands {
 
 CommandReply client_update(const CommandContext& context, catalogue::Output output, config::Settings settings, SecretText token,
                            std::vector<catalogue::FileRequest> files) {
-    if (auto refused = game_dir_refusal(settings)) return std::unexpected(*refused);
+    if (auto checked = check_game_dir(settings); !checked) return std::unexpected(checked.error());
     const std::string event = "progress_" + output.id;
     if (!is_valid_event_name(event)) std::cerr << ("No progress events: `" + event + "` is not an event name\n") << std::flush;
     const packet::ProgressSink sink = [&context, &event](const Json& payload) { (void)emit(context.emit, event, payload); };

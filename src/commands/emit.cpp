@@ -29,10 +29,10 @@ bool is_valid_event_name(std::string_view name) {
     return true;
 }
 
-std::expected<void, std::string> emit(const EmitSink& sink, std::string_view name, const Json& payload) {
+Result<void> emit(const EmitSink& sink, std::string_view name, const Json& payload) {
     if (!is_valid_event_name(name)) {
-        return std::unexpected("invalid event name `" + std::string(name) +
-                               "`: only letters, digits, '-', '/', ':' and '_' are allowed");
+        return fail(ErrorKind::InvalidInput, "invalid event name `" + std::string(name) +
+                    "`: only letters, digits, '-', '/', ':' and '_' are allowed");
     }
     if (sink) sink(std::string(name), payload);
     return {};

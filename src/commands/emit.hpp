@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/json.hpp"
+#include "common/error.hpp"
 
 namespace quill::commands {
 
@@ -18,6 +19,6 @@ using EmitSink = std::function<void(const std::string& name, const Json& payload
 bool is_valid_event_name(std::string_view name);
 
 // Delivers `payload` under `name`; a name outside the rule delivers nothing and fails.
-std::expected<void, std::string> emit(const EmitSink& sink, std::string_view name, const Json& payload);
+Result<void> emit(const EmitSink& sink, std::string_view name, const Json& payload);
 
 }  // namespace quill::commands

@@ -18,12 +18,12 @@ namespace quill::commands {
 CommandReply open_folder(const CommandContext&, std::string path) {
     // The opener runs whatever it is handed (a link, a program, a desktop entry, an address), so
     // only a folder on this computer goes to it, and nothing that merely leads to one.
-    if (!platform::is_absolute_local_path(path)) return std::unexpected("Not a folder on this computer: " + path);
+    if (!platform::is_absolute_local_path(path)) return fail(ErrorKind::InvalidInput, "Not a folder on this computer: " + path);
     std::error_code ec;
     const auto folder = path_from_utf8(path);
     // The player asked to see a folder that is yet to be filled: make it, so there is something to show.
     if (platform::entry_kind(folder) == platform::EntryKind::Missing) std::filesystem::create_directories(folder, ec);
-    if (platform::entry_kind(folder) != platform::EntryKind::Folder) return std::unexpected("Not a folder: " + path);
+    if (platform::entry_kind(folder) != platform::EntryKind::Folder) return fail(ErrorKind::InvalidInput, "Not a folder: " + path);
     platform::open_folder(path);
     return Json(nullptr);
 }

@@ -4,18 +4,18 @@
 // device path would let a page script make the (on Windows elevated) launcher read, write and
 // start programs somewhere else.
 
-#include <optional>
 #include <string>
 
+#include "common/error.hpp"
 #include "config/records.hpp"
 #include "platform/files.hpp"
 
 namespace quill::commands {
 
-// The failure text for a `game_dir` that is not an absolute local path; nothing when it is.
-inline std::optional<std::string> game_dir_refusal(const config::Settings& settings) {
-    if (platform::is_absolute_local_path(settings.game_dir)) return std::nullopt;
-    return "Invalid game folder \"" + settings.game_dir + "\": it must be an absolute path on this computer";
+// Fails for a `game_dir` that is not an absolute local path.
+inline Result<void> check_game_dir(const config::Settings& settings) {
+    if (platform::is_absolute_local_path(settings.game_dir)) return {};
+    return fail(ErrorKind::InvalidInput, "Invalid game folder \"" + settings.game_dir + "\": it must be an absolute path on this computer");
 }
 
 }  // namespace quill::commands

@@ -11,7 +11,7 @@ namespace quill::commands {
 
 CommandReply start_game(const CommandContext& context, catalogue::Output output, config::Settings settings,
                         PlayerProfileArg profile, std::string selectedServerAndPort) {
-    if (auto refused = game_dir_refusal(settings)) return std::unexpected(*refused);
+    if (auto checked = check_game_dir(settings); !checked) return std::unexpected(checked.error());
     auto texts = startup::reveal_launch_texts();
     if (!texts) return std::unexpected(texts.error());
     const std::string event = "debug_" + output.id;

@@ -13,13 +13,13 @@ namespace {
 
 // The persistent store as this build reaches it: the user's folder, the machine value's location
 // (hidden texts, deciphered now) and the store constant.
-std::expected<manager::PersistentStore, std::string> persistent_store() {
+Result<manager::PersistentStore> persistent_store() {
     namespace hidden = config::sealed::hidden;
     auto file = config::reveal_text(hidden::machine_id_path());
     auto sub_key = config::reveal_text(hidden::registry_sub_key());
     auto value_name = config::reveal_text(hidden::registry_value_name());
     if (!file || !sub_key || !value_name) {
-        return std::unexpected(std::string("the machine value's location is not available in this build"));
+        return fail(ErrorKind::Unavailable, "the machine value's location is not available in this build");
     }
     return manager::PersistentStore{
         .folder = platform::app_data_dir(config::kAppId),
@@ -30,8 +30,8 @@ std::expected<manager::PersistentStore, std::string> persistent_store() {
     };
 }
 
-std::unexpected<std::string> no_session_store() {
-    return std::unexpected(std::string("the session store is not set up"));
+std::unexpected<Error> no_session_store() {
+    return fail(ErrorKind::Unavailable, "the session store is not set up");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ CommandReply get_launcher_update(const CommandContext&) {
     if (image->empty()) return none;
     // An image its operators did not sign is no update: the interface then goes on to sign-in.
     if (auto verified = util::verify_launcher_image(*image, util::update_signing_key()); !verified) {
-        std::cerr << ("Refused launcher update: " + verified.error() + "\n") << std::flush;
+        std::cerr << ("Refused launcher update: " + verified.error().message + "\n") << std::flush;
         return none;
     }
     return Json(*image);

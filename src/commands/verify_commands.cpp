@@ -7,7 +7,7 @@
 namespace quill::commands {
 
 CommandReply check_client_updates(const CommandContext&, catalogue::Output output, config::Settings settings, bool fastest) {
-    if (auto refused = game_dir_refusal(settings)) return std::unexpected(*refused);
+    if (auto checked = check_game_dir(settings); !checked) return std::unexpected(checked.error());
     // Past the folder check never a failure: a file that cannot be checked is one to fetch.
     return catalogue::to_json(rest::check_client_updates(output, settings, fastest, parallel_pool()));
 }

@@ -113,19 +113,19 @@ private:
 
 }  // namespace
 
-std::expected<ParsedJson, std::string> parse_json(std::string_view text) {
+Result<ParsedJson> parse_json(std::string_view text) {
     ParsedJson parsed;
     DuplicateTrackingSax sax(parsed.value);
     const bool ok = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, true);
-    if (!ok) return std::unexpected(sax.error().empty() ? std::string("invalid JSON") : sax.error());
+    if (!ok) return fail(ErrorKind::InvalidData, sax.error().empty() ? std::string("invalid JSON") : sax.error());
     parsed.duplicates = sax.take_duplicates();
     return parsed;
 }
 
-std::expected<Json, std::string> parse_json_strict(std::string_view text) {
+Result<Json> parse_json_strict(std::string_view text) {
     auto parsed = parse_json(text);
     if (!parsed) return std::unexpected(parsed.error());
-    if (!parsed->duplicates.empty()) return std::unexpected(describe_duplicate(parsed->duplicates.front()));
+    if (!parsed->duplicates.empty()) return fail(ErrorKind::InvalidData, describe_duplicate(parsed->duplicates.front()));
     return std::move(parsed->value);
 }
 

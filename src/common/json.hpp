@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include "common/error.hpp"
 
 namespace quill {
 
@@ -24,10 +25,10 @@ struct ParsedJson {
 };
 
 // Fails with the parser's description for text that is not JSON.
-std::expected<ParsedJson, std::string> parse_json(std::string_view text);
+Result<ParsedJson> parse_json(std::string_view text);
 
 // Also fails when any member is given twice.
-std::expected<Json, std::string> parse_json_strict(std::string_view text);
+Result<Json> parse_json_strict(std::string_view text);
 
 // "duplicate field `debug` at network" style text for one duplicate path.
 std::string describe_duplicate(const JsonPath& path);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error.hpp"
 #include "common/json.hpp"
 
 namespace quill {
@@ -25,8 +26,12 @@ struct DecodeError {
     }
 };
 
+// Decoding's own result: the field path grows as the failure returns through the members. Code
+// outside the decoders turns it into the launcher's one error value with `fail(error)`.
 template <class T>
 using Decoded = std::expected<T, DecodeError>;
+
+inline std::unexpected<Error> fail(const DecodeError& error) { return fail(ErrorKind::InvalidData, error.text()); }
 
 // Specialise `decode` of JsonDecoder<T> for every decodable type.
 template <class T>

@@ -7,13 +7,13 @@ namespace quill::config {
 namespace {
 
 template <class Record>
-std::expected<Record, std::string> decode_document(const SealedDocument& document) {
+Result<Record> decode_document(const SealedDocument& document) {
     auto plain = decipher_embedded(document.stored, document.key, document.initial_block);
     if (!plain) return std::unexpected(plain.error());
     auto json = parse_json_strict(utf8_lossy(*plain));
     if (!json) return std::unexpected(json.error());
     auto record = decode_json<Record>(*json);
-    if (!record) return std::unexpected(record.error().text());
+    if (!record) return fail(record.error());
     return std::move(*record);
 }
 

@@ -10,6 +10,7 @@
 #include "config/embedded.hpp"
 #include "config/records.hpp"
 #include "crypto/rsa.hpp"
+#include "common/error.hpp"
 
 namespace quill::config {
 
@@ -19,8 +20,8 @@ struct ConfigState {
 };
 
 // On failure: the decoder's message. A failed build is not retried.
-using ConfigStateResult = std::expected<ConfigState, std::string>;
-using ProtocolEnvResult = std::expected<ProtocolEnv, std::string>;
+using ConfigStateResult = Result<ConfigState>;
+using ProtocolEnvResult = Result<ProtocolEnv>;
 
 ConfigStateResult build_config_state(const SealedDocument& app_config, const SealedDocument& server_key);
 ProtocolEnvResult build_protocol_env(const SealedDocument& protocol);

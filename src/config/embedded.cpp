@@ -4,13 +4,13 @@
 
 namespace quill::config {
 
-std::expected<std::vector<std::uint8_t>, std::string> decipher_embedded(std::span<const std::uint8_t> stored,
+Result<std::vector<std::uint8_t>> decipher_embedded(std::span<const std::uint8_t> stored,
                                                                          const crypto::Aes256Key& key,
                                                                          const crypto::CounterBlock& initial_block) {
     return crypto::aes256_ctr(key, initial_block, stored);
 }
 
-std::expected<std::string, std::string> reveal_text(const SealedDocument& hidden) {
+Result<std::string> reveal_text(const SealedDocument& hidden) {
     auto plain = decipher_embedded(hidden.stored, hidden.key, hidden.initial_block);
     if (!plain) return std::unexpected(plain.error());
     return utf8_lossy(*plain);

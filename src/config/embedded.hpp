@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crypto/aes_ctr.hpp"
+#include "common/error.hpp"
 
 namespace quill::config {
 
@@ -19,12 +20,12 @@ struct SealedDocument {
 };
 
 // AES-256-CTR over the stored bytes; the result has the stored length.
-std::expected<std::vector<std::uint8_t>, std::string> decipher_embedded(std::span<const std::uint8_t> stored,
+Result<std::vector<std::uint8_t>> decipher_embedded(std::span<const std::uint8_t> stored,
                                                                          const crypto::Aes256Key& key,
                                                                          const crypto::CounterBlock& initial_block);
 
 // A hidden text: deciphered, then read as UTF-8 (each invalid sequence becomes U+FFFD).
-std::expected<std::string, std::string> reveal_text(const SealedDocument& hidden);
+Result<std::string> reveal_text(const SealedDocument& hidden);
 
 // Generated at build time (tools/seal_config); keys and blocks are rebuilt on each call from
 // constants in the generated code. The hidden texts are declared in the generated

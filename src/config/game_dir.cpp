@@ -4,7 +4,7 @@
 
 namespace quill::config {
 
-std::string resolve_game_dir(std::string_view configured, const IoResult<std::filesystem::path>& launcher_data) {
+std::string resolve_game_dir(std::string_view configured, const Result<std::filesystem::path>& launcher_data) {
     const std::filesystem::path dir = path_from_utf8(configured);
     // A network share (\\server\share) is absolute as well, though the Windows build's library
     // finds no root name in it.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::config {
 
@@ -13,6 +13,6 @@ namespace quill::config {
 // stays as it is; an empty or relative one is taken below `launcher_data` (the user's data folder
 // joined with the application identifier), so the game never lands in whatever the working folder
 // happens to be. When `launcher_data` is unknown the configured text is answered unchanged.
-std::string resolve_game_dir(std::string_view configured, const IoResult<std::filesystem::path>& launcher_data);
+std::string resolve_game_dir(std::string_view configured, const Result<std::filesystem::path>& launcher_data);
 
 }  // namespace quill::config

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include "common/error.hpp"
 
 namespace quill::crypto {
 
@@ -14,7 +15,7 @@ using CounterBlock = std::array<std::uint8_t, 16>;
 
 // AES-256 in counter mode with the whole 16-byte block as one big-endian counter. Fails, without
 // output, when the counter would pass its largest value within `data`.
-std::expected<std::vector<std::uint8_t>, std::string> aes256_ctr(const Aes256Key& key, const CounterBlock& initial,
-                                                                 std::span<const std::uint8_t> data);
+Result<std::vector<std::uint8_t>> aes256_ctr(const Aes256Key& key, const CounterBlock& initial,
+                                             std::span<const std::uint8_t> data);
 
 }  // namespace quill::crypto

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crypto/aes_ctr.hpp"
+#include "common/error.hpp"
 
 namespace quill::crypto {
 
@@ -16,12 +17,12 @@ using GcmNonce = std::array<std::uint8_t, 12>;
 inline constexpr std::size_t kGcmTagSize = 16;
 
 // The ciphertext (as long as `plaintext`) followed by the tag.
-std::expected<std::vector<std::uint8_t>, std::string> aes256_gcm_seal(const Aes256Key& key, const GcmNonce& nonce,
-                                                                      std::span<const std::uint8_t> plaintext);
+Result<std::vector<std::uint8_t>> aes256_gcm_seal(const Aes256Key& key, const GcmNonce& nonce,
+                                                  std::span<const std::uint8_t> plaintext);
 
 // Takes the ciphertext followed by the tag. Fails with the bare text "Error" when the input is
 // shorter than a tag or the tag does not verify: which of the two it was is nobody's business.
-std::expected<std::vector<std::uint8_t>, std::string> aes256_gcm_open(const Aes256Key& key, const GcmNonce& nonce,
-                                                                      std::span<const std::uint8_t> sealed);
+Result<std::vector<std::uint8_t>> aes256_gcm_open(const Aes256Key& key, const GcmNonce& nonce,
+                                                  std::span<const std::uint8_t> sealed);
 
 }  // namespace quill::crypto

@@ -8,13 +8,14 @@
 #include <expected>
 #include <span>
 #include <string>
+#include "common/error.hpp"
 
 namespace quill::crypto {
 
 using Md5Digest = std::array<std::uint8_t, 16>;
 
 // Fails only when the library cannot provide the algorithm (a FIPS-only configuration).
-std::expected<Md5Digest, std::string> md5(std::span<const std::uint8_t> data);
+Result<Md5Digest> md5(std::span<const std::uint8_t> data);
 
 // MD5 of data that arrives in pieces; one hasher serves many digests in turn, so a loop over files
 // sets it up once.
@@ -29,7 +30,7 @@ public:
     bool begin();
     bool update(std::span<const std::uint8_t> data);
     // The digest of everything fed since begin().
-    std::expected<Md5Digest, std::string> finish();
+    Result<Md5Digest> finish();
 
 private:
     struct Context;

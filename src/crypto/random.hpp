@@ -5,10 +5,11 @@
 #include <expected>
 #include <string>
 #include <vector>
+#include "common/error.hpp"
 
 namespace quill::crypto {
 
 // Fails when the generator cannot be seeded.
-std::expected<std::vector<std::uint8_t>, std::string> random_bytes(std::size_t count);
+Result<std::vector<std::uint8_t>> random_bytes(std::size_t count);
 
 }  // namespace quill::crypto

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include "common/error.hpp"
 
 namespace quill::crypto {
 
@@ -21,7 +22,7 @@ struct RsaPublicKey {
 std::optional<RsaPublicKey> parse_rsa_public_key_der(std::span<const std::uint8_t> der);
 
 // RSAES-PKCS1-v1_5 encryption with random non-zero padding from the system's secure source.
-std::expected<std::vector<std::uint8_t>, std::string> rsa_encrypt_pkcs1(const RsaPublicKey& key,
+Result<std::vector<std::uint8_t>> rsa_encrypt_pkcs1(const RsaPublicKey& key,
                                                                          std::span<const std::uint8_t> message);
 
 // RSASSA-PKCS1-v1_5 with SHA-256: whether `signature` is the key holder's signature of `message`.

@@ -6,6 +6,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include "common/error.hpp"
 
 namespace quill::crypto {
 
@@ -13,6 +14,6 @@ using Sha256Digest = std::array<std::uint8_t, 32>;
 
 // SHA-256 of the concatenation of `parts`, in order. Fails only when the library cannot provide
 // the algorithm.
-std::expected<Sha256Digest, std::string> sha256(std::span<const std::span<const std::uint8_t>> parts);
+Result<Sha256Digest> sha256(std::span<const std::span<const std::uint8_t>> parts);
 
 }  // namespace quill::crypto

@@ -11,10 +11,6 @@
 namespace quill::manager {
 namespace {
 
-std::unexpected<std::string> fail(std::string_view prefix, const std::string& reason) {
-    return std::unexpected(std::string(prefix) + reason);
-}
-
 void report(const PersistentStore& store, std::string_view prefix, const std::string& error) {
     if (store.diagnostics) *store.diagnostics << prefix << error << '\n' << std::flush;
 }
@@ -32,8 +28,8 @@ Presence presence(const std::filesystem::path& path) {
 // Writes the store. Once the new file stands in place the write has happened: a folder that could
 // not be flushed after the rename is reported on the diagnostics stream, never as a failed write
 // (the caller would take the old value for the current one).
-IoResult<void> write_store_file(const PersistentStore& store, const std::filesystem::path& path, std::span<const std::uint8_t> sealed) {
-    std::optional<IoError> unflushed;
+Result<void> write_store_file(const PersistentStore& store, const std::filesystem::path& path, std::span<const std::uint8_t> sealed) {
+    std::optional<Error> unflushed;
     auto written = platform::replace_file_atomically(path, sealed, store.flush, &unflushed);
     if (written && unflushed) report(store, "store written, its folder not flushed: ", unflushed->message);
     return written;
@@ -41,51 +37,51 @@ IoResult<void> write_store_file(const PersistentStore& store, const std::filesys
 
 }  // namespace
 
-std::expected<Json, std::string> get_value(const PersistentStore& store, std::string_view name) {
-    if (!store.folder) return fail("dont found app dir ", store.folder.error().message);
+Result<Json> get_value(const PersistentStore& store, std::string_view name) {
+    if (!store.folder) return fail("dont found app dir ", store.folder.error());
     const auto path = *store.folder / kStoreFileName;
     if (presence(path) != Presence::Present) return Json(nullptr);
 
     auto file = platform::read_whole_file(path);
-    if (!file) return fail("fail read file ", file.error().message);
+    if (!file) return fail("fail read file ", file.error());
     auto plaintext = open_store(*file, store.key_source);
     if (!plaintext) return std::unexpected(plaintext.error());
-    if (auto bad = utf8_error(*plaintext)) return fail("fail convert decrypted data ", *bad);
+    if (auto bad = utf8_error(*plaintext)) return fail(ErrorKind::InvalidData, "fail convert decrypted data " + *bad);
 
     auto document = read_store_document(*plaintext);
     if (!document) {
-        report(store, "fail parse json ", document.error());
+        report(store, "fail parse json ", document.error().message);
         document = StoreDocument::object();
         auto text = write_store_document(*document);
         if (!text) return fail("fail serialize json ", text.error());
         auto sealed = seal_store(*text, store.key_source);
         if (!sealed) return std::unexpected(sealed.error());
-        if (auto written = write_store_file(store, path, *sealed); !written) return fail("fail write json ", written.error().message);
+        if (auto written = write_store_file(store, path, *sealed); !written) return fail("fail write json ", written.error());
     }
     const auto member = document->find(name);
     if (member == document->end()) return Json(nullptr);
     return Json(*member);
 }
 
-std::expected<void, std::string> set_value(const PersistentStore& store, const std::string& name, const Json& value) {
-    if (!store.folder) return fail("not found app dir ", store.folder.error().message);
+Result<void> set_value(const PersistentStore& store, const std::string& name, const Json& value) {
+    if (!store.folder) return fail("not found app dir ", store.folder.error());
     std::error_code ec;
     std::filesystem::create_directories(*store.folder, ec);
-    if (ec) return fail("not created dir ", platform::os_error_text(ec));
+    if (ec) return fail(ErrorKind::Os, "not created dir " + platform::os_error_text(ec));
     const auto path = *store.folder / kStoreFileName;
 
     StoreDocument document = StoreDocument::object();
     if (presence(path) != Presence::Missing) {
         auto file = platform::read_whole_file(path);
-        if (!file) return fail("fail read file: ", file.error().message);
+        if (!file) return fail("fail read file: ", file.error());
         auto plaintext = open_store(*file, store.key_source);
         if (!plaintext) return std::unexpected(plaintext.error());
-        if (auto bad = utf8_error(*plaintext)) return fail("fail convert to str: ", *bad);
+        if (auto bad = utf8_error(*plaintext)) return fail(ErrorKind::InvalidData, "fail convert to str: " + *bad);
         auto read = read_store_document(*plaintext);
         if (read) {
             document = std::move(*read);
         } else {
-            report(store, "fail parse: ", read.error());
+            report(store, "fail parse: ", read.error().message);
         }
     }
 
@@ -94,7 +90,7 @@ std::expected<void, std::string> set_value(const PersistentStore& store, const s
     if (!text) return fail("fail serialize json ", text.error());
     auto sealed = seal_store(*text, store.key_source);
     if (!sealed) return std::unexpected(sealed.error());
-    if (auto written = write_store_file(store, path, *sealed); !written) return fail("fail write file ", written.error().message);
+    if (auto written = write_store_file(store, path, *sealed); !written) return fail("fail write file ", written.error());
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+#include "common/error.hpp"
 
 namespace quill::manager {
 
@@ -14,10 +15,10 @@ namespace quill::manager {
 using StoreDocument = nlohmann::json;
 
 // The document's text. Fails with the writer's description (a text that is not UTF-8).
-std::expected<std::string, std::string> write_store_document(const StoreDocument& document);
+Result<std::string> write_store_document(const StoreDocument& document);
 
 // The text as a JSON object. Fails with the parser's description, or when the value is not an
 // object.
-std::expected<StoreDocument, std::string> read_store_document(std::string_view text);
+Result<StoreDocument> read_store_document(std::string_view text);
 
 }  // namespace quill::manager

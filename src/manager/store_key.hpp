@@ -12,6 +12,7 @@
 
 #include "crypto/aes_ctr.hpp"
 #include "platform/machine_value.hpp"
+#include "common/error.hpp"
 
 namespace quill::manager {
 
@@ -25,12 +26,12 @@ struct StoreKeySource {
 };
 
 // SHA-256 of the machine value's text followed by the store constant; read afresh on every call.
-std::expected<crypto::Aes256Key, std::string> derive_store_key(const StoreKeySource& source);
+Result<crypto::Aes256Key> derive_store_key(const StoreKeySource& source);
 
 // Nonce, ciphertext and tag of `plaintext` under a fresh random nonce.
-std::expected<std::vector<std::uint8_t>, std::string> seal_store(std::string_view plaintext, const StoreKeySource& source);
+Result<std::vector<std::uint8_t>> seal_store(std::string_view plaintext, const StoreKeySource& source);
 
 // The plaintext of a file that seal_store wrote under the same key.
-std::expected<std::string, std::string> open_store(std::span<const std::uint8_t> file, const StoreKeySource& source);
+Result<std::string> open_store(std::span<const std::uint8_t> file, const StoreKeySource& source);
 
 }  // namespace quill::manager

@@ -3,13 +3,13 @@
 
 #include <filesystem>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform {
 
-IoResult<bool> autostart_is_enabled();
-IoResult<void> enable_autostart(const std::filesystem::path& executable);
-IoResult<void> disable_autostart();
+Result<bool> autostart_is_enabled();
+Result<void> enable_autostart(const std::filesystem::path& executable);
+Result<void> disable_autostart();
 
 #ifndef _WIN32
 // The desktop entry's Exec value for `executable`: quoted and escaped by the desktop entry rules.

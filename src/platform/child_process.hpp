@@ -9,7 +9,7 @@
 #include <span>
 #include <utility>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform {
 
@@ -32,7 +32,7 @@ public:
     bool valid() const { return handle_ != kInvalid; }
     void close();
     // One read; 0 at the end of the stream (the program and everything it started closed it).
-    IoResult<std::size_t> read(std::span<std::uint8_t> into);
+    Result<std::size_t> read(std::span<std::uint8_t> into);
 
 private:
     Native handle_ = kInvalid;
@@ -56,7 +56,7 @@ public:
     // Hands the output's read end over (to a relay thread); the object keeps an empty one.
     OutputPipe take_output();
     // Waits until the program has ended; its exit code (a signal's number + 128 on Linux).
-    IoResult<int> wait();
+    Result<int> wait();
 
 private:
     std::unique_ptr<State> state_;
@@ -65,7 +65,7 @@ private:
 // Starts `program` (the path used as it is) without arguments and without a console window, with
 // the launcher's environment and working folder, its standard output on a pipe the launcher
 // holds, standard input and error inherited and no other descriptor or handle.
-IoResult<ChildProcess> start_with_output_pipe(const std::filesystem::path& program);
+Result<ChildProcess> start_with_output_pipe(const std::filesystem::path& program);
 
 // Whether `candidate` is `root` or started (directly or further down) by it, as far as the
 // system's parent links tell now. False when either cannot be looked up.

@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <span>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform {
 
 class FileReader {
 public:
     // Opens `path` for reading, following links.
-    static IoResult<FileReader> open(const std::filesystem::path& path);
+    static Result<FileReader> open(const std::filesystem::path& path);
 
     FileReader(FileReader&& other) noexcept;
     FileReader& operator=(FileReader&& other) noexcept;
@@ -25,7 +25,7 @@ public:
     std::uint64_t size() const { return size_; }
 
     // Fills `into` as far as the file goes: fewer bytes only at its end, 0 once it is reached.
-    IoResult<std::size_t> read(std::span<std::uint8_t> into);
+    Result<std::size_t> read(std::span<std::uint8_t> into);
 
 private:
     FileReader(std::intptr_t handle, bool regular, std::uint64_t size)

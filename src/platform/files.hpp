@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform {
 
@@ -23,7 +23,7 @@ char path_separator();
 
 struct FileContents {
     std::vector<std::uint8_t> bytes;
-    std::optional<IoError> stopped_by;  // a read error part-way; `bytes` holds what came before it
+    std::optional<Error> stopped_by;  // a read error part-way; `bytes` holds what came before it
 };
 
 // Whether `path` (UTF-8) names a place on this machine by an absolute path: here it begins with
@@ -33,10 +33,10 @@ struct FileContents {
 bool is_absolute_local_path(std::string_view path);
 
 // Reads the whole file. Fails only when it cannot be opened.
-IoResult<FileContents> read_file(const std::filesystem::path& path);
+Result<FileContents> read_file(const std::filesystem::path& path);
 
 // Reads the whole file; a read error part-way fails too, so only a whole file is ever answered.
-inline IoResult<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
+inline Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
     auto contents = read_file(path);
     if (!contents) return std::unexpected(contents.error());
     if (contents->stopped_by) return std::unexpected(*contents->stopped_by);
@@ -45,7 +45,7 @@ inline IoResult<std::vector<std::uint8_t>> read_whole_file(const std::filesystem
 
 // Writes `bytes` as a program file, creating it or replacing what is there; here it also gets the
 // execute permission.
-IoResult<void> save_executable(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+Result<void> save_executable(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // Whether a write waits until its bytes are on the disk.
 enum class Flush { Yes, No };
@@ -57,11 +57,11 @@ enum class Flush { Yes, No };
 // flushes (for measurements only). On failure `path` is untouched and the temporary file removed.
 // Once the rename has landed the call succeeds: a failed flush of the folder after it goes to
 // `unflushed` when given (the new contents are in place, only not yet sure to survive a power cut).
-IoResult<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                       Flush flush = Flush::Yes, std::optional<IoError>* unflushed = nullptr);
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                     Flush flush = Flush::Yes, std::optional<Error>* unflushed = nullptr);
 
 // Moves `from` to `to`, replacing whatever is at `to` in one step.
-IoResult<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
+Result<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
 enum class FileMove {
     Moved,            // `from` now stands at `to`

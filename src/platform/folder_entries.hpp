@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform {
 
@@ -30,10 +30,10 @@ struct FolderEntry {
 
 // The entries of `folder` but "." and "..", each seen as above. Fails when the folder cannot be
 // listed; a `folder` that is itself a link is refused, not listed.
-IoResult<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
+Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder);
 
 // Removes a file, a link itself (never what it points to) or an empty folder, as `kind` says.
-IoResult<void> remove_entry(const std::filesystem::path& path, EntryKind kind);
+Result<void> remove_entry(const std::filesystem::path& path, EntryKind kind);
 
 // Whether the link at `link`, followed all the way, lands on `resolved_root` or below it, where
 // `resolved_root` is a folder's path with every link resolved. Never on Windows: the system's
@@ -44,6 +44,6 @@ bool link_lands_inside(const std::filesystem::path& link, const std::filesystem:
 std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& path);
 
 // Flushes a written file's contents to the disk.
-IoResult<void> flush_file(const std::filesystem::path& path);
+Result<void> flush_file(const std::filesystem::path& path);
 
 }  // namespace quill::platform

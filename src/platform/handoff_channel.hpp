@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "platform/child_process.hpp"
 
 namespace quill::platform {
@@ -37,13 +37,13 @@ public:
     Native native() const { return handle_; }
     // The process on the other end (the one that serves the channel, seen from the client). Here
     // a peer that runs as another user fails.
-    IoResult<ProcessId> peer_process() const;
+    Result<ProcessId> peer_process() const;
     // Writes every byte, waiting at most kHandoffTimeout for the peer to take them.
-    IoResult<void> write_all(std::span<const std::uint8_t> bytes);
+    Result<void> write_all(std::span<const std::uint8_t> bytes);
     // One read; 0 once the other end has closed.
-    IoResult<std::size_t> read(std::span<std::uint8_t> into);
+    Result<std::size_t> read(std::span<std::uint8_t> into);
     // Closes now, reporting what the close reports.
-    IoResult<void> close();
+    Result<void> close();
 
 private:
     Native handle_ = kInvalid;
@@ -51,7 +51,7 @@ private:
 
 // Connects to a channel someone already serves at `path`; fails at once when nobody does. When
 // the channel exists but is busy, waits for it, at most kHandoffTimeout.
-IoResult<HandoffConnection> open_handoff_channel(std::string_view path);
+Result<HandoffConnection> open_handoff_channel(std::string_view path);
 
 // The serving end. Here a socket file left at the path by an earlier run is replaced (only when it
 // is a socket); the file is removed when the listener goes.
@@ -65,13 +65,13 @@ public:
     ~HandoffListener();
 
     // Waits at most `timeout` for one client.
-    IoResult<HandoffConnection> accept(std::chrono::milliseconds timeout);
+    Result<HandoffConnection> accept(std::chrono::milliseconds timeout);
 
 private:
     std::intptr_t handle_ = -1;
     std::string path_;
 };
 
-IoResult<HandoffListener> serve_handoff_channel(std::string_view path);
+Result<HandoffListener> serve_handoff_channel(std::string_view path);
 
 }  // namespace quill::platform

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform {
 
@@ -25,7 +25,7 @@ enum class MachineValueStep {
 
 struct MachineValueError {
     MachineValueStep step;
-    IoError error;  // the system's error ("<description> (os error N)")
+    Error error;  // the system's error ("<description> (os error N)")
 };
 
 // The value as UTF-8 text: trailing NULs removed (a registry multi-string's inner NULs become line

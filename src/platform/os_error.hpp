@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform {
 
@@ -15,13 +15,13 @@ std::string os_error_text(int code);
 // the library's own description.
 std::string os_error_text(const std::error_code& error);
 
-// An IoError of category Os for `code`.
-IoError os_error(int code);
+// An Error of category Os for `code`.
+Error os_error(int code);
 
 // The calling thread's last system error (errno; GetLastError/WSAGetLastError on Windows).
 int last_os_error_code();
 
 // That error as a failure value.
-inline std::unexpected<IoError> last_error() { return std::unexpected(os_error(last_os_error_code())); }
+inline std::unexpected<Error> last_error() { return std::unexpected(os_error(last_os_error_code())); }
 
 }  // namespace quill::platform

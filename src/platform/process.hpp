@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform {
 
 // Starts `program` (a path, used as it is) with `args`, without a console window and without a
 // shell, and does not wait for it. Fails when the program cannot be started.
-IoResult<void> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
+Result<void> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args);
 
 // Opens a link in the user's browser: xdg-open here, "cmd" "/C" "start" on Windows (the link
 // escaped so that the command interpreter hands it on as exactly that text). Not waited for;
@@ -23,6 +23,6 @@ void open_link(const std::string& link);
 void open_folder(const std::string& path);
 
 // The full path of the running executable.
-IoResult<std::filesystem::path> current_executable();
+Result<std::filesystem::path> current_executable();
 
 }  // namespace quill::platform

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform {
 
@@ -27,11 +27,11 @@ struct InstanceClaim {
 
 // `folder`: where the lock and the socket live (per user); `on_second_start` runs on a thread of
 // the lock's own for each later start.
-IoResult<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                                              SecondStartHandler on_second_start);
+Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                                            SecondStartHandler on_second_start);
 
 // The per-user folder for `app_id`: the user's runtime folder when there is one, else a private
 // folder under the temporary directory.
-IoResult<std::filesystem::path> instance_folder(std::string_view app_id);
+Result<std::filesystem::path> instance_folder(std::string_view app_id);
 
 }  // namespace quill::platform

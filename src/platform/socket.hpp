@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform {
 
@@ -37,15 +37,15 @@ public:
     void close();
 
     // One receive call; 0 means the peer closed (or shut the connection down).
-    IoResult<std::size_t> receive(std::span<std::uint8_t> into);
+    Result<std::size_t> receive(std::span<std::uint8_t> into);
     // One send call; never raises a broken-pipe signal.
-    IoResult<std::size_t> send(std::span<const std::uint8_t> bytes);
+    Result<std::size_t> send(std::span<const std::uint8_t> bytes);
 
-    IoResult<void> set_receive_timeout_ms(std::uint32_t ms);
-    IoResult<void> set_send_timeout_ms(std::uint32_t ms);
-    IoResult<void> set_no_delay(bool on);
+    Result<void> set_receive_timeout_ms(std::uint32_t ms);
+    Result<void> set_send_timeout_ms(std::uint32_t ms);
+    Result<void> set_no_delay(bool on);
     // A second handle on the same socket.
-    IoResult<Socket> duplicate() const;
+    Result<Socket> duplicate() const;
     // Ends both directions, which wakes a thread blocked in receive on this socket.
     void shutdown_both();
 
@@ -54,20 +54,20 @@ private:
 };
 
 // Resolves "host:port" with the system resolver, addresses in the resolver's order.
-IoResult<std::vector<SocketAddress>> resolve(std::string_view host, std::uint16_t port);
+Result<std::vector<SocketAddress>> resolve(std::string_view host, std::uint16_t port);
 
 // A plain blocking connect to one address.
-IoResult<Socket> connect_to(const SocketAddress& address);
+Result<Socket> connect_to(const SocketAddress& address);
 // A connect to one address that gives up after `timeout_ms`; the socket comes back blocking.
-IoResult<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_ms);
+Result<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_ms);
 
 // A listening socket on the loopback interface (port 0: any free port).
-IoResult<Socket> listen_loopback(std::uint16_t port, int backlog = 64);
+Result<Socket> listen_loopback(std::uint16_t port, int backlog = 64);
 // The local port a socket is bound to.
-IoResult<std::uint16_t> local_port(const Socket& socket);
+Result<std::uint16_t> local_port(const Socket& socket);
 // Waits for one connection.
-IoResult<Socket> accept_from(const Socket& listener);
+Result<Socket> accept_from(const Socket& listener);
 // The numeric address of a connected socket's peer, without the port ("127.0.0.1", "::1").
-IoResult<std::string> peer_host(const Socket& socket);
+Result<std::string> peer_host(const Socket& socket);
 
 }  // namespace quill::platform

@@ -3,11 +3,11 @@
 #include <cstddef>
 #include <functional>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform {
 
 // Runs `work` on a new thread with a stack of `stack_bytes` and waits for it to end.
-IoResult<void> run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> work);
+Result<void> run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> work);
 
 }  // namespace quill::platform

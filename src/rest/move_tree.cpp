@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "common/utf8_path.hpp"
 #include "platform/disk.hpp"
 #include "platform/files.hpp"
 #include "rest/copy_into_place.hpp"
@@ -35,22 +37,31 @@ bool within(const fs::path& inner, const fs::path& outer) {
 
 enum class Outcome : std::uint8_t { Moved, Copied, Stayed };
 
-Outcome move_one(const TreeEntry& entry, const fs::path& to) {
+struct EntryMove {
+    Outcome outcome = Outcome::Stayed;
+    std::string failure;  // the line for the error stream when a copy failed
+};
+
+EntryMove move_one(const TreeEntry& entry, const fs::path& to) {
     const fs::path target = target_of(to, entry.relative);
     switch (platform::move_file(entry.path, target)) {
         case platform::FileMove::Moved:
-            return Outcome::Moved;
+            return {Outcome::Moved, {}};
         case platform::FileMove::OtherFileSystem:
-            return copy_into_place(entry.path, target, entry.kind) ? Outcome::Copied : Outcome::Stayed;
+            if (auto copied = copy_into_place(entry.path, target, entry.kind); !copied) {
+                return {Outcome::Stayed, "Move: " + utf8_of(entry.path) + " not copied to " + utf8_of(target) + ": " +
+                                             copied.error().message};
+            }
+            return {Outcome::Copied, {}};
         case platform::FileMove::Failed:
             break;
     }
-    return Outcome::Stayed;
+    return {Outcome::Stayed, {}};
 }
 
 }  // namespace
 
-bool move_from_to(const fs::path& from, const fs::path& to, ParallelPool& pool) {
+bool move_from_to(const fs::path& from, const fs::path& to, ParallelPool& pool, std::ostream& errors) {
     std::error_code ec;
     if (platform::entry_kind(from) == EntryKind::Missing) return false;
     // Moving a folder into itself would chase its own files and, at the clean-up, could remove the
@@ -66,14 +77,18 @@ bool move_from_to(const fs::path& from, const fs::path& to, ParallelPool& pool) 
         std::error_code ignored;
         fs::create_directories(target_of(to, tree.folders[i].relative), ignored);
     });
-    const std::vector<Outcome> outcomes =
+    const std::vector<EntryMove> moves =
         pool.map(tree.others.size(), [&](std::size_t i) { return move_one(tree.others[i], to); });
+    for (const EntryMove& move : moves) {
+        if (!move.failure.empty()) errors << (move.failure + "\n") << std::flush;
+    }
 
     // Originals of copies go only once the copies are on the disk; if that cannot be made sure of,
     // both stay.
-    if (std::ranges::find(outcomes, Outcome::Copied) != outcomes.end() && platform::flush_volume(to)) {
-        pool.for_each_index(outcomes.size(), [&](std::size_t i) {
-            if (outcomes[i] == Outcome::Copied) (void)platform::remove_entry(tree.others[i].path, tree.others[i].kind);
+    const auto copied = [](const EntryMove& move) { return move.outcome == Outcome::Copied; };
+    if (std::ranges::any_of(moves, copied) && platform::flush_volume(to)) {
+        pool.for_each_index(moves.size(), [&](std::size_t i) {
+            if (copied(moves[i])) (void)platform::remove_entry(tree.others[i].path, tree.others[i].kind);
         });
     }
     // Deepest folders first; a folder that still holds anything (a file that stayed, something

@@ -2,22 +2,48 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
 namespace quill::server_pinger {
 namespace {
 
-// Never throws: whatever fails for one server (an allocation, a library error) is its zero status.
+// The error stream, shared by the threads of one call: one whole line at a time.
+struct ErrorLines {
+    std::ostream& out;
+    std::mutex mutex;
+
+    void write(const ServerAddress& server, std::string_view reason) noexcept {
+        try {
+            const std::string line =
+                "Server status of " + server.addr + ":" + std::to_string(server.port) + ": " + std::string(reason) + "\n";
+            const std::scoped_lock lock(mutex);
+            out << line << std::flush;
+        } catch (...) {  // nothing is left to tell it to
+        }
+    }
+};
+
+// Never throws: whatever fails for one server (the exchange, an allocation, a library error) is
+// its zero status, and its reason a line on the error stream.
 ServerStatus status_of(const ServerAddress& server, ServerStatusCache& cache, const MonotonicClock& clock,
-                       const StatusConnect& connect) noexcept {
+                       const StatusConnect& connect, ErrorLines& errors) noexcept {
     if (!server.active) return {};
     try {
         if (auto cached = cache.fresh(server.addr, server.port, clock())) return *cached;
-        const ServerStatus status = query_server_status(server.addr, server.port, clock, connect);
+        const auto queried = query_server_status(server.addr, server.port, clock, connect);
+        if (!queried) errors.write(server, queried.error().message);
+        const ServerStatus status = queried.value_or(ServerStatus{});
         cache.store(server.addr, server.port, status, clock());
         return status;
+    } catch (const std::exception& e) {
+        errors.write(server, e.what());
+        return {};
     } catch (...) {
+        errors.write(server, "an unknown exception");
         return {};
     }
 }
@@ -25,11 +51,12 @@ ServerStatus status_of(const ServerAddress& server, ServerStatusCache& cache, co
 }  // namespace
 
 std::vector<ServerStatus> ping_servers(std::span<const ServerAddress> servers, ServerStatusCache& cache,
-                                       const MonotonicClock& clock, const StatusConnect& connect) {
+                                       const MonotonicClock& clock, const StatusConnect& connect, std::ostream& errors) {
     std::vector<ServerStatus> statuses(servers.size());
+    ErrorLines error_lines{errors, {}};
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
-        for (std::size_t i = next++; i < servers.size(); i = next++) statuses[i] = status_of(servers[i], cache, clock, connect);
+        for (std::size_t i = next++; i < servers.size(); i = next++) statuses[i] = status_of(servers[i], cache, clock, connect, error_lines);
     };
     {
         // The calling thread takes part, so every server is answered even when no thread starts

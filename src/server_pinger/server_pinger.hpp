@@ -6,6 +6,7 @@
 // a call costs about as long as its slowest server.
 
 #include <cstddef>
+#include <iostream>
 #include <span>
 #include <vector>
 
@@ -18,7 +19,9 @@ namespace quill::server_pinger {
 // Beyond this many servers in one call, threads take the next waiting server as they finish.
 inline constexpr std::size_t kMaxConcurrentQueries = 256;
 
+// A server that gives no status has the zero status, and its reason is a line on `errors`.
 std::vector<ServerStatus> ping_servers(std::span<const ServerAddress> servers, ServerStatusCache& cache,
-                                       const MonotonicClock& clock, const StatusConnect& connect);
+                                       const MonotonicClock& clock, const StatusConnect& connect,
+                                       std::ostream& errors = std::cerr);
 
 }  // namespace quill::server_pinger

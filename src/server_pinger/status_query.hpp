@@ -1,13 +1,14 @@
 #pragma once
 // One status exchange with one game server, without the cache. Every failure (resolution,
-// connect, a time-out, a malformed or mismatching answer) gives the zero status.
+// connect, a time-out, a malformed or mismatching answer) fails with its reason; the caller turns
+// it into the zero status.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "platform/socket.hpp"
 #include "server_pinger/server_status.hpp"
 #include "server_pinger/status_cache.hpp"
@@ -23,13 +24,13 @@ inline constexpr std::uint32_t kIoTimeoutMs = 2000;
 inline constexpr std::chrono::milliseconds kExchangeDeadline{5000};
 
 // Opens the TCP connection to a game server.
-using StatusConnect = std::function<IoResult<platform::Socket>(std::string_view host, std::int32_t port)>;
+using StatusConnect = std::function<Result<platform::Socket>(std::string_view host, std::int32_t port)>;
 
 // Resolves "host:port" and connects to the first address that accepts within kConnectTimeoutMs.
 // A port outside 0-65535 does not resolve.
-IoResult<platform::Socket> connect_game_server(std::string_view host, std::int32_t port);
+Result<platform::Socket> connect_game_server(std::string_view host, std::int32_t port);
 
-ServerStatus query_server_status(std::string_view addr, std::int32_t port, const MonotonicClock& clock,
-                                 const StatusConnect& connect);
+Result<ServerStatus> query_server_status(std::string_view addr, std::int32_t port, const MonotonicClock& clock,
+                                         const StatusConnect& connect);
 
 }  // namespace quill::server_pinger

@@ -33,8 +33,10 @@ void append_varint(std::vector<std::uint8_t>& out, std::uint32_t value) {
     } while (value != 0);
 }
 
-std::optional<std::vector<std::uint8_t>> handshake_packet(std::string_view address, std::int32_t port) {
-    if (address.size() > kMaxAddressBytes) return std::nullopt;
+Result<std::vector<std::uint8_t>> handshake_packet(std::string_view address, std::int32_t port) {
+    if (address.size() > kMaxAddressBytes) {
+        return fail(ErrorKind::InvalidInput, "the address is longer than " + std::to_string(kMaxAddressBytes) + " bytes");
+    }
     std::vector<std::uint8_t> body{0x00, kProtocolVersion};
     append_varint(body, static_cast<std::uint32_t>(address.size()));
     body.insert(body.end(), address.begin(), address.end());
@@ -66,36 +68,36 @@ std::optional<PlayerCounts> player_counts(std::string_view status_text) {
     return counts;
 }
 
-IoResult<PlayerCounts> read_status_answer(stream::ByteReader& in) {
+Result<PlayerCounts> read_status_answer(stream::ByteReader& in) {
     for (int header = 0; header < 2; ++header) {  // length and packet id
         if (auto value = stream::read_varint(in); !value) return std::unexpected(value.error());
     }
     const auto length = stream::read_varint(in);
     if (!length) return std::unexpected(length.error());
-    if (*length < 0) return io_fail(IoErrorKind::InvalidData, "Invalid length");
+    if (*length < 0) return fail(ErrorKind::InvalidData, "Invalid length");
     if (*length > kMaxStatusText) {
-        return io_fail(IoErrorKind::InvalidData, "Status text too long: " + std::to_string(*length) + " bytes");
+        return fail(ErrorKind::InvalidData, "Status text too long: " + std::to_string(*length) + " bytes");
     }
     std::string text(static_cast<std::size_t>(*length), '\0');
     if (auto read = stream::read_exact(in, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())); !read) {
         return std::unexpected(read.error());
     }
-    if (auto invalid = utf8_error(text)) return io_fail(IoErrorKind::InvalidData, *invalid);
+    if (auto invalid = utf8_error(text)) return fail(ErrorKind::InvalidData, *invalid);
     auto counts = player_counts(text);
-    if (!counts) return io_fail(IoErrorKind::InvalidData, "Status text is not JSON");
+    if (!counts) return fail(ErrorKind::InvalidData, "Status text is not JSON");
     return *counts;
 }
 
-IoResult<void> read_pong(stream::ByteReader& in, std::uint64_t payload) {
+Result<void> read_pong(stream::ByteReader& in, std::uint64_t payload) {
     if (auto length = stream::read_varint(in); !length) return std::unexpected(length.error());
     const auto id = stream::read_varint(in);
     if (!id) return std::unexpected(id.error());
-    if (*id != kPongId) return io_fail(IoErrorKind::InvalidData, "Unexpected pong packet id " + std::to_string(*id));
+    if (*id != kPongId) return fail(ErrorKind::InvalidData, "Unexpected pong packet id " + std::to_string(*id));
     std::array<std::uint8_t, 8> echoed{};
     if (auto read = stream::read_exact(in, echoed); !read) return std::unexpected(read.error());
     const auto expected = ping_body(payload);
     if (!std::equal(echoed.begin(), echoed.end(), expected.begin() + 1)) {
-        return io_fail(IoErrorKind::InvalidData, "Pong payload differs from the ping's");
+        return fail(ErrorKind::InvalidData, "Pong payload differs from the ping's");
     }
     return {};
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "stream/byte_io.hpp"
 
 namespace quill::server_pinger {
@@ -29,8 +29,8 @@ inline constexpr std::uint8_t kPingLength = 9;
 void append_varint(std::vector<std::uint8_t>& out, std::uint32_t value);
 
 // The handshake packet (protocol 5, next state status) naming the address as given and the low
-// 16 bits of the port; nullopt when the address is longer than kMaxAddressBytes.
-std::optional<std::vector<std::uint8_t>> handshake_packet(std::string_view address, std::int32_t port);
+// 16 bits of the port; fails when the address is longer than kMaxAddressBytes.
+Result<std::vector<std::uint8_t>> handshake_packet(std::string_view address, std::int32_t port);
 
 // Packet id 1 and the payload, big-endian.
 std::array<std::uint8_t, 9> ping_body(std::uint64_t payload);
@@ -47,9 +47,9 @@ struct PlayerCounts {
 std::optional<PlayerCounts> player_counts(std::string_view status_text);
 
 // Length, packet id (neither checked), then the status text: a length-prefixed UTF-8 JSON document.
-IoResult<PlayerCounts> read_status_answer(stream::ByteReader& in);
+Result<PlayerCounts> read_status_answer(stream::ByteReader& in);
 
 // Length (not checked), packet id 1 and the payload that was sent.
-IoResult<void> read_pong(stream::ByteReader& in, std::uint64_t payload);
+Result<void> read_pong(stream::ByteReader& in, std::uint64_t payload);
 
 }  // namespace quill::server_pinger

@@ -6,8 +6,8 @@
 namespace quill::shell {
 namespace {
 
-commands::CommandReply reply_of(const IoResult<void>& result) {
-    if (!result) return std::unexpected(result.error().message);
+commands::CommandReply reply_of(const Result<void>& result) {
+    if (!result) return std::unexpected(result.error());
     return Json(nullptr);
 }
 
@@ -15,13 +15,13 @@ commands::CommandReply reply_of(const IoResult<void>& result) {
 
 commands::CommandReply autostart_is_enabled_reply() {
     auto enabled = platform::autostart_is_enabled();
-    if (!enabled) return std::unexpected(enabled.error().message);
+    if (!enabled) return std::unexpected(enabled.error());
     return Json(*enabled);
 }
 
 commands::CommandReply enable_autostart_reply() {
     auto executable = platform::current_executable();
-    if (!executable) return std::unexpected(executable.error().message);
+    if (!executable) return std::unexpected(executable.error());
     return reply_of(platform::enable_autostart(*executable));
 }
 

@@ -7,8 +7,8 @@ constexpr std::string_view kShellPrefix = "shell:";
 
 std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::unexpected<std::string> unknown_command(std::string_view command) {
-    return std::unexpected("unknown command `" + std::string(command) + "`");
+std::unexpected<Error> unknown_command(std::string_view command) {
+    return fail(ErrorKind::InvalidInput, "unknown command `" + std::string(command) + "`");
 }
 
 commands::CommandReply run_facility(ShellFacilities& facilities, std::string_view name, std::string_view args_json) {
@@ -24,7 +24,7 @@ commands::CommandReply run_facility(ShellFacilities& facilities, std::string_vie
     if (name == "clipboard_write") {
         auto args = parse_json(args_json.empty() ? "{}" : args_json);
         if (!args || !args->value.is_object() || !args->value.contains("text") || !args->value["text"].is_string()) {
-            return std::unexpected(std::string("invalid args `text` for command `shell:clipboard_write`: expected a string"));
+            return fail(ErrorKind::InvalidInput, "invalid args `text` for command `shell:clipboard_write`: expected a string");
         }
         return facilities.write_clipboard(args->value["text"].get<std::string>());
     }
@@ -62,7 +62,7 @@ std::optional<PageMessage> parse_page_message(std::string_view json) {
 }
 
 std::string reply_script(std::int64_t id, const commands::CommandReply& reply) {
-    const std::string value = reply ? dump(*reply) : dump(Json(reply.error()));
+    const std::string value = reply ? dump(*reply) : dump(Json(reply.error().message));
     return "window.__quillstone_native.resolve(" + std::to_string(id) + "," + (reply ? "true" : "false") + "," + value + ");";
 }
 

@@ -7,13 +7,13 @@
 
 namespace quill::shell {
 
-std::expected<ShellContext, std::string> build_shell_context(std::span<const EmbeddedEntry> content) {
+Result<ShellContext> build_shell_context(std::span<const EmbeddedEntry> content) {
     ShellContext context;
     context.content = content;
     const char* console = std::getenv("QUILLSTONE_PAGE_CONSOLE");
     context.page_console = console != nullptr && std::string_view(console) == "1";
     if (!load_asset(content, "/" + context.window.page)) {
-        return std::unexpected("the embedded interface holds no readable /" + context.window.page);
+        return fail(ErrorKind::Unavailable, "the embedded interface holds no readable /" + context.window.page);
     }
     for (const EmbeddedEntry& entry : content) {
         if (entry.path.starts_with("/assets/logo") && entry.path.ends_with(".svg")) {

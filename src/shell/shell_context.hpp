@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "shell/embedded_content.hpp"
+#include "common/error.hpp"
 
 namespace quill::shell {
 
@@ -56,7 +57,7 @@ struct ShellContext {
 };
 
 // Fails when the embedded content lacks a page that can be served.
-std::expected<ShellContext, std::string> build_shell_context(std::span<const EmbeddedEntry> content);
+Result<ShellContext> build_shell_context(std::span<const EmbeddedEntry> content);
 
 // The page's address on the shell's own asset host.
 std::string page_uri(const ShellContext& context);

@@ -5,7 +5,7 @@
 
 namespace quill::startup {
 
-std::expected<LaunchTexts, std::string> reveal_launch_texts() {
+Result<LaunchTexts> reveal_launch_texts() {
     namespace hidden = config::sealed::hidden;
     auto output = config::reveal_text(hidden::launch_output_member());
     auto settings = config::reveal_text(hidden::launch_settings_member());
@@ -15,7 +15,7 @@ std::expected<LaunchTexts, std::string> reveal_launch_texts() {
     auto channel = config::reveal_text(hidden::handoff_channel_path());
     auto starter = config::reveal_text(hidden::starter_relative_path());
     if (!output || !settings || !profile || !server || !session || !channel || !starter) {
-        return std::unexpected(std::string("Game not started: the launch settings are not available in this build"));
+        return fail(ErrorKind::Unavailable, "Game not started: the launch settings are not available in this build");
     }
     return LaunchTexts{
         .members = {*output, *settings, *profile, *server, *session},

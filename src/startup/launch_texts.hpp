@@ -6,9 +6,10 @@
 #include <string>
 
 #include "startup/start_game.hpp"
+#include "common/error.hpp"
 
 namespace quill::startup {
 
-std::expected<LaunchTexts, std::string> reveal_launch_texts();
+Result<LaunchTexts> reveal_launch_texts();
 
 }  // namespace quill::startup

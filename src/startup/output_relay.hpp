@@ -7,12 +7,12 @@
 #include <span>
 #include <string>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::startup {
 
 // One read of the output: 0 at the end of the stream.
-using ReadOutput = std::function<IoResult<std::size_t>(std::span<std::uint8_t>)>;
+using ReadOutput = std::function<Result<std::size_t>(std::span<std::uint8_t>)>;
 using LineSink = std::function<void(const std::string& line)>;
 
 inline constexpr std::size_t kRelayBufferBytes = 8192;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -17,17 +18,26 @@ namespace {
 
 // Connects to the channel up to kHandoffAttempts times, a second apart. A channel served by a
 // process other than the started program (or one it started) gets nothing: the session in the
-// document is for this launch's program alone, so such a peer counts as a failed attempt.
-std::optional<platform::HandoffConnection> connect_to_started(const LaunchTexts& texts, platform::ProcessId started,
-                                                              const LaunchDeps& deps) {
+// document is for this launch's program alone, so such a peer counts as a failed attempt. Fails
+// with the last attempt's reason.
+Result<platform::HandoffConnection> connect_to_started(const LaunchTexts& texts, platform::ProcessId started,
+                                                       const LaunchDeps& deps) {
+    Error last;
     for (int attempt = 1; attempt <= kHandoffAttempts; ++attempt) {
-        if (auto channel = deps.open_channel(texts.channel_path)) {
-            auto peer = channel->peer_process();
-            if (peer && deps.is_same_or_descendant(*peer, started)) return std::move(*channel);
+        auto channel = deps.open_channel(texts.channel_path);
+        if (!channel) {
+            last = channel.error();
+        } else if (auto peer = channel->peer_process(); !peer) {
+            last = peer.error();
+        } else if (!deps.is_same_or_descendant(*peer, started)) {
+            last = Error{ErrorKind::NotConnected, "the channel is served by process " + std::to_string(*peer) +
+                                                      ", which is not the started program nor one it started"};
+        } else {
+            return std::move(*channel);
         }
         if (attempt < kHandoffAttempts) deps.sleep(std::chrono::seconds(1));
     }
-    return std::nullopt;
+    return std::unexpected(last);
 }
 
 // Runs `work` on a thread of its own that is not joined: a program the game started may hold the
@@ -98,13 +108,14 @@ std::filesystem::path starter_path(const LaunchRequest& request, std::string_vie
     return path_from_utf8(path);
 }
 
-std::expected<bool, std::string> start_game(const LaunchRequest& request, const LaunchTexts& texts,
-                                            const LaunchDeps& deps) {
+Result<bool> start_game(const LaunchRequest& request, const LaunchTexts& texts,
+                        const LaunchDeps& deps) {
     if (!java_dir_stays_inside(request.output.java_dir)) {
-        return std::unexpected(std::string("Game not started: the build's java_dir leads outside its game folder"));
+        return fail(ErrorKind::InvalidData, "Game not started: the build's java_dir leads outside its game folder");
     }
     auto session = deps.create_session(request.profile.token);
     if (!session) {
+        deps.report("session not created: " + session.error().message);
         deps.emit("session not created");
         return false;
     }
@@ -119,6 +130,7 @@ std::expected<bool, std::string> start_game(const LaunchRequest& request, const 
     }
     auto channel = connect_to_started(texts, started->id(), deps);
     if (!channel) {
+        deps.report("fail connection to process: " + channel.error().message);
         deps.emit("fail connection to process");
         // The program runs on without its document; its output is read all the same.
         follow_output(started->take_output(), false, deps);

@@ -9,11 +9,12 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "config/records.hpp"
 #include "packet/impl/auth_records.hpp"
 #include "catalogue/records.hpp"
@@ -44,10 +45,10 @@ inline constexpr std::chrono::milliseconds kOutputEndWait{2000};
 
 struct LaunchDeps {
     // The session exchange for a token.
-    std::function<IoResult<std::vector<std::uint8_t>>(std::string_view token)> create_session;
-    std::function<IoResult<platform::ChildProcess>(const std::filesystem::path&)> start_process =
+    std::function<Result<std::vector<std::uint8_t>>(std::string_view token)> create_session;
+    std::function<Result<platform::ChildProcess>(const std::filesystem::path&)> start_process =
         platform::start_with_output_pipe;
-    std::function<IoResult<platform::HandoffConnection>(std::string_view path)> open_channel =
+    std::function<Result<platform::HandoffConnection>(std::string_view path)> open_channel =
         platform::open_handoff_channel;
     std::function<bool(platform::ProcessId candidate, platform::ProcessId root)> is_same_or_descendant =
         platform::is_same_or_descendant;
@@ -55,6 +56,11 @@ struct LaunchDeps {
     // Sends one text to the interface (the caller names the event); may be called from another
     // thread after start_game has returned, so it must own what it uses.
     std::function<void(const std::string& text)> emit;
+    // Writes one line (given without its end) to the error stream: the reasons behind the short
+    // texts `emit` sends.
+    std::function<void(const std::string& line)> report = [](const std::string& line) {
+        std::cerr << (line + "\n") << std::flush;
+    };
 };
 
 // Why a build's java folder cannot hold its starter: empty, absolute, or with a ".." element
@@ -67,7 +73,7 @@ std::filesystem::path starter_path(const LaunchRequest& request, std::string_vie
 
 // True once the session was obtained, whatever happened after; false when the session exchange
 // failed. Fails (before anything is sent) only for a java folder that would leave the game folder.
-std::expected<bool, std::string> start_game(const LaunchRequest& request, const LaunchTexts& texts,
-                                            const LaunchDeps& deps);
+Result<bool> start_game(const LaunchRequest& request, const LaunchTexts& texts,
+                        const LaunchDeps& deps);
 
 }  // namespace quill::startup

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::stream {
 
@@ -13,14 +13,14 @@ class ByteReader {
 public:
     virtual ~ByteReader() = default;
     // One receive call: at least one byte, or 0 when the peer has closed.
-    virtual IoResult<std::size_t> receive(std::span<std::uint8_t> into) = 0;
+    virtual Result<std::size_t> receive(std::span<std::uint8_t> into) = 0;
 };
 
 class ByteWriter {
 public:
     virtual ~ByteWriter() = default;
     // One send call: the number of bytes accepted.
-    virtual IoResult<std::size_t> send(std::span<const std::uint8_t> bytes) = 0;
+    virtual Result<std::size_t> send(std::span<const std::uint8_t> bytes) = 0;
 };
 
 }  // namespace quill::stream

@@ -15,13 +15,13 @@ std::span<const std::uint8_t> as_bytes(std::string_view s) {
 }
 
 template <std::size_t N>
-IoResult<std::array<std::uint8_t, N>> read_array(ByteReader& in) {
+Result<std::array<std::uint8_t, N>> read_array(ByteReader& in) {
     std::array<std::uint8_t, N> bytes{};
     if (auto r = read_exact(in, bytes); !r) return std::unexpected(r.error());
     return bytes;
 }
 
-IoResult<std::vector<std::uint8_t>> read_prefixed(ByteReader& in) { return read_bytes(in, 0); }
+Result<std::vector<std::uint8_t>> read_prefixed(ByteReader& in) { return read_bytes(in, 0); }
 
 }  // namespace
 
@@ -37,36 +37,36 @@ std::string uuid_to_string(const Uuid& uuid) {
     return out;
 }
 
-IoResult<void> read_exact(ByteReader& in, std::span<std::uint8_t> into) {
+Result<void> read_exact(ByteReader& in, std::span<std::uint8_t> into) {
     while (!into.empty()) {
         const auto got = in.receive(into.first(std::min(into.size(), kMaxReceivePerCall)));
         if (!got) return std::unexpected(got.error());
-        if (*got == 0) return io_fail(IoErrorKind::UnexpectedEof, "failed to fill whole buffer");
+        if (*got == 0) return fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer");
         into = into.subspan(*got);
     }
     return {};
 }
 
-IoResult<std::uint8_t> read_byte(ByteReader& in) {
+Result<std::uint8_t> read_byte(ByteReader& in) {
     auto b = read_array<1>(in);
     if (!b) return std::unexpected(b.error());
     return (*b)[0];
 }
 
-IoResult<bool> read_bool(ByteReader& in) {
+Result<bool> read_bool(ByteReader& in) {
     auto b = read_byte(in);
     if (!b) return std::unexpected(b.error());
-    if (*b > 1) return io_fail(IoErrorKind::InvalidData, "Invalid boolean: " + std::to_string(*b));
+    if (*b > 1) return fail(ErrorKind::InvalidData, "Invalid boolean: " + std::to_string(*b));
     return *b == 1;
 }
 
-IoResult<std::int32_t> read_varint(ByteReader& in) {
+Result<std::int32_t> read_varint(ByteReader& in) {
     std::uint32_t value = 0;
     for (int i = 0; i < 5; ++i) {
         auto b = read_byte(in);
         if (!b) return std::unexpected(b.error());
         if (i == 4) {
-            if (*b & 0x80) return io_fail(IoErrorKind::InvalidData, "VarInt too large");
+            if (*b & 0x80) return fail(ErrorKind::InvalidData, "VarInt too large");
             // Only the low four bits fit; the upper three fall off the 32-bit word.
             value |= static_cast<std::uint32_t>(*b) << 28;
             break;
@@ -77,7 +77,7 @@ IoResult<std::int32_t> read_varint(ByteReader& in) {
     return static_cast<std::int32_t>(value);
 }
 
-IoResult<std::int32_t> read_int32(ByteReader& in) {
+Result<std::int32_t> read_int32(ByteReader& in) {
     auto b = read_array<4>(in);
     if (!b) return std::unexpected(b.error());
     std::uint32_t v = 0;
@@ -85,7 +85,7 @@ IoResult<std::int32_t> read_int32(ByteReader& in) {
     return static_cast<std::int32_t>(v);
 }
 
-IoResult<std::int64_t> read_int64(ByteReader& in) {
+Result<std::int64_t> read_int64(ByteReader& in) {
     auto b = read_array<8>(in);
     if (!b) return std::unexpected(b.error());
     std::uint64_t v = 0;
@@ -93,21 +93,21 @@ IoResult<std::int64_t> read_int64(ByteReader& in) {
     return static_cast<std::int64_t>(v);
 }
 
-IoResult<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size_hint, std::size_t max_length) {
+Result<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size_hint, std::size_t max_length) {
     std::int64_t length = 0;
     if (size_hint < 0) {
         if (size_hint == std::numeric_limits<std::int32_t>::min()) {
-            return io_fail(IoErrorKind::InvalidData, "Invalid size hint -2147483648");
+            return fail(ErrorKind::InvalidData, "Invalid size hint -2147483648");
         }
         length = -static_cast<std::int64_t>(size_hint);
     } else {
         auto prefix = read_varint(in);
         if (!prefix) return std::unexpected(prefix.error());
-        if (*prefix < 0) return io_fail(IoErrorKind::InvalidData, "Invalid length");
+        if (*prefix < 0) return fail(ErrorKind::InvalidData, "Invalid length");
         length = *prefix;
     }
     if (static_cast<std::uint64_t>(length) > max_length) {
-        return io_fail(IoErrorKind::InvalidData, "Length " + std::to_string(length) + " exceeds the limit of " +
+        return fail(ErrorKind::InvalidData, "Length " + std::to_string(length) + " exceeds the limit of " +
                                                      std::to_string(max_length) + " bytes");
     }
     // Grown in steps as the bytes arrive, never to the announced length up front: a peer that
@@ -125,24 +125,24 @@ IoResult<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size
     return bytes;
 }
 
-IoResult<std::string> read_string(ByteReader& in) {
+Result<std::string> read_string(ByteReader& in) {
     auto bytes = read_prefixed(in);
     if (!bytes) return std::unexpected(bytes.error());
     std::string text(bytes->begin(), bytes->end());
-    if (auto bad = utf8_error(text)) return io_fail(IoErrorKind::InvalidData, std::move(*bad));
+    if (auto bad = utf8_error(text)) return fail(ErrorKind::InvalidData, std::move(*bad));
     return text;
 }
 
-IoResult<std::string> read_ascii_string(ByteReader& in) {
+Result<std::string> read_ascii_string(ByteReader& in) {
     auto bytes = read_prefixed(in);
     if (!bytes) return std::unexpected(bytes.error());
     for (const auto b : *bytes) {
-        if (b >= 0x80) return io_fail(IoErrorKind::InvalidData, "Non-ASCII characters detected");
+        if (b >= 0x80) return fail(ErrorKind::InvalidData, "Non-ASCII characters detected");
     }
     return std::string(bytes->begin(), bytes->end());
 }
 
-IoResult<Uuid> read_uuid(ByteReader& in) {
+Result<Uuid> read_uuid(ByteReader& in) {
     auto high = read_array<8>(in);
     if (!high) return std::unexpected(high.error());
     auto low = read_array<8>(in);
@@ -153,27 +153,27 @@ IoResult<Uuid> read_uuid(ByteReader& in) {
     return uuid;
 }
 
-IoResult<void> write_all(ByteWriter& out, std::span<const std::uint8_t> bytes) {
+Result<void> write_all(ByteWriter& out, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const auto sent = out.send(bytes);
         if (!sent) return std::unexpected(sent.error());
-        if (*sent == 0) return io_fail(IoErrorKind::WriteZero, "failed to write whole buffer");
+        if (*sent == 0) return fail(ErrorKind::WriteZero, "failed to write whole buffer");
         bytes = bytes.subspan(*sent);
     }
     return {};
 }
 
-IoResult<void> write_byte(ByteWriter& out, std::uint8_t b) { return write_all(out, std::span(&b, 1)); }
+Result<void> write_byte(ByteWriter& out, std::uint8_t b) { return write_all(out, std::span(&b, 1)); }
 
-IoResult<void> write_bool(ByteWriter& out, bool v) { return write_byte(out, v ? 1 : 0); }
+Result<void> write_bool(ByteWriter& out, bool v) { return write_byte(out, v ? 1 : 0); }
 
-IoResult<void> write_varint_length(ByteWriter& out, std::uint32_t n) {
+Result<void> write_varint_length(ByteWriter& out, std::uint32_t n) {
     if (n < 128) return write_byte(out, static_cast<std::uint8_t>(n));
     const std::array<std::uint8_t, 2> bytes{static_cast<std::uint8_t>((n & 0x7F) | 0x80), static_cast<std::uint8_t>(n >> 7)};
     return write_all(out, bytes);
 }
 
-IoResult<void> write_varint(ByteWriter& out, std::uint32_t n) {
+Result<void> write_varint(ByteWriter& out, std::uint32_t n) {
     std::array<std::uint8_t, 5> bytes{};
     std::size_t count = 0;
     do {
@@ -185,14 +185,14 @@ IoResult<void> write_varint(ByteWriter& out, std::uint32_t n) {
     return write_all(out, std::span(bytes).first(count));
 }
 
-IoResult<void> write_string(ByteWriter& out, std::string_view s, std::size_t max) {
-    if (s.size() > max) return io_fail(IoErrorKind::InvalidData, "String too long");
+Result<void> write_string(ByteWriter& out, std::string_view s, std::size_t max) {
+    if (s.size() > max) return fail(ErrorKind::InvalidData, "String too long");
     if (auto r = write_varint_length(out, static_cast<std::uint32_t>(s.size())); !r) return r;
     return write_all(out, as_bytes(s));
 }
 
-IoResult<void> write_bytes(ByteWriter& out, std::span<const std::uint8_t> b, std::size_t max) {
-    if (b.size() > max) return io_fail(IoErrorKind::InvalidData, "Length exceeds maximum");
+Result<void> write_bytes(ByteWriter& out, std::span<const std::uint8_t> b, std::size_t max) {
+    if (b.size() > max) return fail(ErrorKind::InvalidData, "Length exceeds maximum");
     if (auto r = write_varint_length(out, static_cast<std::uint32_t>(b.size())); !r) return r;
     return write_all(out, b);
 }
@@ -207,18 +207,18 @@ std::vector<std::uint8_t> bigint_bytes(std::span<const std::uint8_t> magnitude) 
     return bytes;
 }
 
-IoResult<void> write_bigint(ByteWriter& out, std::span<const std::uint8_t> magnitude) {
+Result<void> write_bigint(ByteWriter& out, std::span<const std::uint8_t> magnitude) {
     return write_bytes(out, bigint_bytes(magnitude), kMaxBigInteger);
 }
 
-IoResult<void> write_int32_be(ByteWriter& out, std::int32_t v) {
+Result<void> write_int32_be(ByteWriter& out, std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
     const std::array<std::uint8_t, 4> bytes{static_cast<std::uint8_t>(u >> 24), static_cast<std::uint8_t>(u >> 16),
                                             static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)};
     return write_all(out, bytes);
 }
 
-IoResult<void> write_int64_be(ByteWriter& out, std::int64_t v) {
+Result<void> write_int64_be(ByteWriter& out, std::int64_t v) {
     const auto u = static_cast<std::uint64_t>(v);
     std::array<std::uint8_t, 8> bytes{};
     for (std::size_t i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(u >> (56 - 8 * i));

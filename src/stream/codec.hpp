@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "stream/byte_io.hpp"
 
 namespace quill::stream {
@@ -26,33 +26,33 @@ inline constexpr std::size_t kMaxBigInteger = 257;
 using Uuid = std::array<std::uint8_t, 16>;
 std::string uuid_to_string(const Uuid& uuid);  // 8-4-4-4-12 lowercase hex
 
-IoResult<void> read_exact(ByteReader& in, std::span<std::uint8_t> into);
-IoResult<std::uint8_t> read_byte(ByteReader& in);
-IoResult<bool> read_bool(ByteReader& in);
-IoResult<std::int32_t> read_varint(ByteReader& in);
-IoResult<std::int32_t> read_int32(ByteReader& in);
-IoResult<std::int64_t> read_int64(ByteReader& in);
+Result<void> read_exact(ByteReader& in, std::span<std::uint8_t> into);
+Result<std::uint8_t> read_byte(ByteReader& in);
+Result<bool> read_bool(ByteReader& in);
+Result<std::int32_t> read_varint(ByteReader& in);
+Result<std::int32_t> read_int32(ByteReader& in);
+Result<std::int64_t> read_int64(ByteReader& in);
 // size_hint < 0: exactly -size_hint bytes, no prefix; size_hint >= 0: a VarInt length prefix.
 // A length above `max_length` is refused before anything is allocated.
-IoResult<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size_hint,
-                                               std::size_t max_length = kMaxArrayLength);
-IoResult<std::string> read_string(ByteReader& in);
-IoResult<std::string> read_ascii_string(ByteReader& in);
-IoResult<Uuid> read_uuid(ByteReader& in);
+Result<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size_hint,
+                                             std::size_t max_length = kMaxArrayLength);
+Result<std::string> read_string(ByteReader& in);
+Result<std::string> read_ascii_string(ByteReader& in);
+Result<Uuid> read_uuid(ByteReader& in);
 
-IoResult<void> write_all(ByteWriter& out, std::span<const std::uint8_t> bytes);
-IoResult<void> write_byte(ByteWriter& out, std::uint8_t b);
-IoResult<void> write_bool(ByteWriter& out, bool v);
+Result<void> write_all(ByteWriter& out, std::span<const std::uint8_t> bytes);
+Result<void> write_byte(ByteWriter& out, std::uint8_t b);
+Result<void> write_bool(ByteWriter& out, bool v);
 // The short length form, for lengths up to 2048.
-IoResult<void> write_varint_length(ByteWriter& out, std::uint32_t n);
+Result<void> write_varint_length(ByteWriter& out, std::uint32_t n);
 // The general form for any non-negative 32-bit value.
-IoResult<void> write_varint(ByteWriter& out, std::uint32_t n);
-IoResult<void> write_string(ByteWriter& out, std::string_view s, std::size_t max);
-IoResult<void> write_bytes(ByteWriter& out, std::span<const std::uint8_t> b, std::size_t max);
+Result<void> write_varint(ByteWriter& out, std::uint32_t n);
+Result<void> write_string(ByteWriter& out, std::string_view s, std::size_t max);
+Result<void> write_bytes(ByteWriter& out, std::span<const std::uint8_t> b, std::size_t max);
 // `magnitude`: the number's unsigned big-endian bytes (leading zero bytes allowed).
-IoResult<void> write_bigint(ByteWriter& out, std::span<const std::uint8_t> magnitude);
-IoResult<void> write_int32_be(ByteWriter& out, std::int32_t v);
-IoResult<void> write_int64_be(ByteWriter& out, std::int64_t v);
+Result<void> write_bigint(ByteWriter& out, std::span<const std::uint8_t> magnitude);
+Result<void> write_int32_be(ByteWriter& out, std::int32_t v);
+Result<void> write_int64_be(ByteWriter& out, std::int64_t v);
 
 // The big-integer wire form of a magnitude: minimal, with a 0x00 in front when the top bit is set.
 std::vector<std::uint8_t> bigint_bytes(std::span<const std::uint8_t> magnitude);

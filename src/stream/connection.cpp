@@ -23,8 +23,8 @@ std::optional<Stream> make_stream(const config::ConfigStateResult& state, const 
 
 std::optional<Stream> make_stream() { return make_stream(config::config_state(), config::protocol_env()); }
 
-IoResult<std::uint32_t> effective_timeout_ms(std::int32_t configured) {
-    if (configured == 0) return io_fail(IoErrorKind::InvalidInput, "cannot set a 0 duration timeout");
+Result<std::uint32_t> effective_timeout_ms(std::int32_t configured) {
+    if (configured == 0) return fail(ErrorKind::InvalidInput, "cannot set a 0 duration timeout");
     if (configured < 0) return std::numeric_limits<std::uint32_t>::max();
     return static_cast<std::uint32_t>(configured);
 }
@@ -37,14 +37,14 @@ void ExchangeDeadline::restart(std::optional<std::chrono::milliseconds> budget) 
     }
 }
 
-IoResult<std::uint32_t> ExchangeDeadline::next_timeout_ms() const {
+Result<std::uint32_t> ExchangeDeadline::next_timeout_ms() const {
     if (!at_) return io_timeout_ms_;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*at_ - Clock::now()).count();
-    if (left <= 0) return io_fail(IoErrorKind::Other, "The exchange took too long");
+    if (left <= 0) return fail(ErrorKind::Other, "The exchange took too long");
     return static_cast<std::uint32_t>(std::min<std::int64_t>(left, io_timeout_ms_));
 }
 
-IoResult<std::size_t> SocketReader::receive(std::span<std::uint8_t> into) {
+Result<std::size_t> SocketReader::receive(std::span<std::uint8_t> into) {
     if (deadline_) {
         auto ms = deadline_->next_timeout_ms();
         if (!ms) return std::unexpected(ms.error());
@@ -59,7 +59,7 @@ IoResult<std::size_t> SocketReader::receive(std::span<std::uint8_t> into) {
     return got;
 }
 
-IoResult<std::size_t> SocketWriter::send(std::span<const std::uint8_t> bytes) {
+Result<std::size_t> SocketWriter::send(std::span<const std::uint8_t> bytes) {
     if (deadline_) {
         auto ms = deadline_->next_timeout_ms();
         if (!ms) return std::unexpected(ms.error());
@@ -90,9 +90,9 @@ std::optional<std::chrono::milliseconds> chunk_deadline(std::int32_t timeout_ms)
     return std::chrono::milliseconds(timeout_ms) * kChunkDeadlineFactor;
 }
 
-IoResult<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses, std::uint32_t timeout_ms) {
-    if (addresses.empty()) return io_fail(IoErrorKind::InvalidInput, "could not resolve to any addresses");
-    IoError last;
+Result<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses, std::uint32_t timeout_ms) {
+    if (addresses.empty()) return fail(ErrorKind::InvalidInput, "could not resolve to any addresses");
+    Error last;
     for (const auto& address : addresses) {
         auto socket = platform::connect_to(address, timeout_ms);
         if (socket) return std::move(*socket);
@@ -101,9 +101,9 @@ IoResult<platform::Socket> connect_first(const std::vector<platform::SocketAddre
     return std::unexpected(std::move(last));
 }
 
-IoResult<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses) {
-    if (addresses.empty()) return io_fail(IoErrorKind::InvalidInput, "could not resolve to any addresses");
-    IoError last;
+Result<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses) {
+    if (addresses.empty()) return fail(ErrorKind::InvalidInput, "could not resolve to any addresses");
+    Error last;
     for (const auto& address : addresses) {
         auto socket = platform::connect_to(address);
         if (socket) return std::move(*socket);
@@ -114,7 +114,7 @@ IoResult<platform::Socket> connect_first(const std::vector<platform::SocketAddre
 
 namespace {
 
-IoResult<void> send_handshake(const Stream& stream, ByteWriter& out, std::uint8_t kind) {
+Result<void> send_handshake(const Stream& stream, ByteWriter& out, std::uint8_t kind) {
     // The mask alters only the two low bytes; each byte goes out in a send of its own.
     const auto value = static_cast<std::uint32_t>(stream.handshake_value) ^ stream.handshake_mask;
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -124,23 +124,23 @@ IoResult<void> send_handshake(const Stream& stream, ByteWriter& out, std::uint8_
     return write_byte(out, kind);
 }
 
-IoResult<void> read_admission(ByteReader& in) {
+Result<void> read_admission(ByteReader& in) {
     auto admitted = read_bool(in);
     if (!admitted) return std::unexpected(admitted.error());
     if (*admitted) return {};
     auto reason = read_string(in);
     if (!reason) return std::unexpected(reason.error());
-    return io_fail(IoErrorKind::NotConnected, std::move(*reason));
+    return fail(ErrorKind::NotConnected, std::move(*reason));
 }
 
 }  // namespace
 
-IoResult<Connection> connect(const Stream& stream, std::uint8_t kind) {
+Result<Connection> connect(const Stream& stream, std::uint8_t kind) {
     // Without the server's key there is no modulus to present: fail before touching the network.
     if (!stream.public_key) {
-        return io_fail(IoErrorKind::NotConnected, "The launcher server's public key is not available in this build");
+        return fail(ErrorKind::NotConnected, "The launcher server's public key is not available in this build");
     }
-    if (stream.port < 0 || stream.port > 65535) return io_fail(IoErrorKind::InvalidInput, "invalid port value");
+    if (stream.port < 0 || stream.port > 65535) return fail(ErrorKind::InvalidInput, "invalid port value");
     // The deadline counts from before the connect: a server that accepts slowly spends its budget.
     // (A time-out of 0 is refused only once the connection stands, as before there was a deadline.)
     auto deadline = std::make_shared<ExchangeDeadline>(stream.timeout_ms > 0 ? static_cast<std::uint32_t>(stream.timeout_ms)

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "config/config_state.hpp"
 #include "crypto/rsa.hpp"
 #include "platform/socket.hpp"
@@ -45,7 +45,7 @@ public:
     void restart(std::optional<std::chrono::milliseconds> budget);
     // The time-out for the next read or write; fails with "The exchange took too long" once the
     // deadline has passed.
-    IoResult<std::uint32_t> next_timeout_ms() const;
+    Result<std::uint32_t> next_timeout_ms() const;
 
 private:
     std::uint32_t io_timeout_ms_;
@@ -57,7 +57,7 @@ public:
     SocketReader(platform::Socket socket, std::shared_ptr<ExchangeDeadline> deadline)
         : socket_(std::move(socket)), deadline_(std::move(deadline)) {}
     explicit SocketReader(platform::Socket socket) : socket_(std::move(socket)) {}
-    IoResult<std::size_t> receive(std::span<std::uint8_t> into) override;
+    Result<std::size_t> receive(std::span<std::uint8_t> into) override;
     platform::Socket& socket() { return socket_; }
 
 private:
@@ -71,7 +71,7 @@ public:
     SocketWriter(platform::Socket socket, std::shared_ptr<ExchangeDeadline> deadline)
         : socket_(std::move(socket)), deadline_(std::move(deadline)) {}
     explicit SocketWriter(platform::Socket socket) : socket_(std::move(socket)) {}
-    IoResult<std::size_t> send(std::span<const std::uint8_t> bytes) override;
+    Result<std::size_t> send(std::span<const std::uint8_t> bytes) override;
     platform::Socket& socket() { return socket_; }
 
 private:
@@ -97,14 +97,14 @@ std::optional<std::chrono::milliseconds> chunk_deadline(std::int32_t timeout_ms)
 
 // The time-out applied to the socket: 0 is refused; a value that does not fit 32 bits unsigned
 // (any negative value) becomes the largest one.
-IoResult<std::uint32_t> effective_timeout_ms(std::int32_t configured);
+Result<std::uint32_t> effective_timeout_ms(std::int32_t configured);
 
 // Connects to the first address that accepts, in the given order; the last failure otherwise.
-IoResult<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses);
+Result<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses);
 // The same, each attempt giving up after `timeout_ms`.
-IoResult<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses, std::uint32_t timeout_ms);
+Result<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses, std::uint32_t timeout_ms);
 
 // Opens the connection and performs the handshake for `kind`.
-IoResult<Connection> connect(const Stream& stream, std::uint8_t kind);
+Result<Connection> connect(const Stream& stream, std::uint8_t kind);
 
 }  // namespace quill::stream

@@ -70,16 +70,16 @@ std::optional<SignedImageParts> split_signed_image(std::span<const std::uint8_t>
                             image.first(signed_size), image.subspan(signed_size, length)};
 }
 
-std::expected<void, std::string> verify_launcher_image(std::span<const std::uint8_t> image,
-                                                       const std::optional<crypto::RsaPublicKey>& key, const LauncherVersion& running) {
-    if (!key) return std::unexpected(std::string("the build has no usable update-signing key"));
+Result<void> verify_launcher_image(std::span<const std::uint8_t> image,
+                                   const std::optional<crypto::RsaPublicKey>& key, const LauncherVersion& running) {
+    if (!key) return fail(ErrorKind::Unavailable, "the build has no usable update-signing key");
     const auto parts = split_signed_image(image);
-    if (!parts) return std::unexpected(std::string("the image carries no signature"));
+    if (!parts) return fail(ErrorKind::InvalidData, "the image carries no signature");
     if (!crypto::rsa_verify_sha256(*key, parts->signed_bytes, parts->signature)) {
-        return std::unexpected(std::string("the image's signature does not verify"));
+        return fail(ErrorKind::InvalidData, "the image's signature does not verify");
     }
     if (parts->version <= running) {
-        return std::unexpected("the image's version " + to_string(parts->version) + " is not above this launcher's " + to_string(running));
+        return fail(ErrorKind::InvalidData, "the image's version " + to_string(parts->version) + " is not above this launcher's " + to_string(running));
     }
     return {};
 }

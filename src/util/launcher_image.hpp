@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "crypto/rsa.hpp"
+#include "common/error.hpp"
 
 namespace quill::util {
 
@@ -55,9 +56,9 @@ std::optional<SignedImageParts> split_signed_image(std::span<const std::uint8_t>
 
 // Succeeds only for an image whose signature verifies under `key` and whose version is above
 // `running`; the failure says why.
-std::expected<void, std::string> verify_launcher_image(std::span<const std::uint8_t> image,
-                                                       const std::optional<crypto::RsaPublicKey>& key,
-                                                       const LauncherVersion& running = this_launcher_version());
+Result<void> verify_launcher_image(std::span<const std::uint8_t> image,
+                                   const std::optional<crypto::RsaPublicKey>& key,
+                                   const LauncherVersion& running = this_launcher_version());
 
 // The build's update-signing key; nullopt when the built-in key does not parse.
 std::optional<crypto::RsaPublicKey> update_signing_key();

@@ -28,7 +28,7 @@ void report(std::string_view prefix, std::string_view text) {
 
 }  // namespace
 
-std::expected<std::string, std::string> temporary_launcher_name() {
+Result<std::string> temporary_launcher_name() {
     // A byte maps to a character only below 248 (four times 62), so that each character is
     // equally likely; the rest are drawn again.
     constexpr unsigned kAccepted = 256 - 256 % kAlphabet.size();
@@ -43,20 +43,20 @@ std::expected<std::string, std::string> temporary_launcher_name() {
     return name + std::string(platform::executable_suffix());
 }
 
-std::expected<ReplaceOutcome, std::string> replace_launcher(std::span<const std::uint8_t> image, const ReplaceSetup& setup) {
-    if (!setup.executable) return std::unexpected(std::string("Failed to get current exe path"));
+Result<ReplaceOutcome> replace_launcher(std::span<const std::uint8_t> image, const ReplaceSetup& setup) {
+    if (!setup.executable) return fail(ErrorKind::Unavailable, "Failed to get current exe path");
     const std::filesystem::path folder = setup.executable->parent_path();
-    if (folder.empty()) return std::unexpected(std::string("Failed to get executable directory"));
+    if (folder.empty()) return fail(ErrorKind::Unavailable, "Failed to get executable directory");
 
     // Whatever reached us over the network runs only if its operators signed it.
     if (auto verified = verify_launcher_image(image, setup.signing_key); !verified) {
-        report("Refused new launcher: ", verified.error());
+        report("Refused new launcher: ", verified.error().message);
         return ReplaceOutcome::Refused;
     }
 
     auto name = temporary_launcher_name();
     if (!name) {
-        report("Failed to save new launcher: ", name.error());
+        report("Failed to save new launcher: ", name.error().message);
         return ReplaceOutcome::NotSaved;
     }
     const std::filesystem::path saved = folder / *name;

@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "crypto/rsa.hpp"
 #include "platform/files.hpp"
 
@@ -30,13 +30,13 @@ inline constexpr platform::WaitBounds kRenameWait{std::chrono::seconds(5), std::
 
 // Ten characters drawn uniformly from A-Z, a-z and 0-9 with the secure random source, then the
 // system's program suffix.
-std::expected<std::string, std::string> temporary_launcher_name();
+Result<std::string> temporary_launcher_name();
 
 // Asks the shell to end its event loop with the code; false when the request cannot be delivered.
 using ExitRequest = std::function<bool(int exit_code)>;
 
 struct ReplaceSetup {
-    IoResult<std::filesystem::path> executable;  // the running executable's full path
+    Result<std::filesystem::path> executable;  // the running executable's full path
     ExitRequest request_exit;
     std::optional<crypto::RsaPublicKey> signing_key;  // the image must be signed with its private half
 };
@@ -50,10 +50,10 @@ enum class ReplaceOutcome {
 
 // The old process's half. Fails, doing nothing, when the executable's path or folder is unknown.
 // When the request to exit cannot be delivered, ends the process at once with code 0.
-std::expected<ReplaceOutcome, std::string> replace_launcher(std::span<const std::uint8_t> image, const ReplaceSetup& setup);
+Result<ReplaceOutcome> replace_launcher(std::span<const std::uint8_t> image, const ReplaceSetup& setup);
 
 struct FinishSetup {
-    IoResult<std::filesystem::path> executable;  // the running executable: the temporary name
+    Result<std::filesystem::path> executable;  // the running executable: the temporary name
     platform::WaitBounds wait = kOldLauncherWait;
     platform::WaitBounds rename_wait = kRenameWait;
 };

@@ -34,7 +34,7 @@ commands::CommandReply call(commands::Dispatcher& dispatcher, std::string_view n
     std::promise<commands::CommandReply> done;
     auto reply = done.get_future();
     if (!dispatcher.dispatch(name, args, [&done](commands::CommandReply r) { done.set_value(std::move(r)); })) {
-        return std::unexpected("unknown command " + std::string(name));
+        return fail(ErrorKind::InvalidInput, "unknown command " + std::string(name));
     }
     return reply.get();
 }
@@ -72,12 +72,12 @@ int main(int argc, char** argv) {
     commands::Dispatcher dispatcher(context);
     // The update check answers [] when the server cannot be reached: the connection first.
     if (const auto alive = call(dispatcher, "server_is_alive", ""); !alive) {
-        std::cerr << "server_is_alive: " << alive.error() << '\n';
+        std::cerr << "server_is_alive: " << alive.error().message << '\n';
         return 1;
     }
     const auto image = call(dispatcher, "get_launcher_update", "");
     if (!image) {
-        std::cerr << "get_launcher_update: " << image.error() << '\n';
+        std::cerr << "get_launcher_update: " << image.error().message << '\n';
         return 1;
     }
     if (image->empty()) {
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     // The page hands the answer back as it came, as JSON text.
     const auto reopened = call(dispatcher, "reopen_with_launcher_update", "{\"file\":" + image->dump() + "}");
     if (!reopened) {
-        std::cerr << "reopen_with_launcher_update: " << reopened.error() << '\n';
+        std::cerr << "reopen_with_launcher_update: " << reopened.error().message << '\n';
         return 1;
     }
     std::cout << (exit_requested ? "updating\n" : "kept running\n");

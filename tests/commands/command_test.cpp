@@ -33,7 +33,7 @@ CommandReply dispatch_and_wait(Dispatcher& dispatcher, std::string_view name, st
     std::promise<CommandReply> reply;
     auto future = reply.get_future();
     const bool handled = dispatcher.dispatch(name, args, [&reply](CommandReply r) { reply.set_value(std::move(r)); });
-    if (!handled) return std::unexpected(std::string("<not handled>"));
+    if (!handled) return fail(ErrorKind::InvalidInput, "<not handled>");
     return future.get();
 }
 
@@ -68,11 +68,11 @@ TEST(ArgumentDecoding, FailuresNameTheCommandAndTheArgument) {
     for (const auto& c : cases) {
         auto reply = dispatch_and_wait(dispatcher, c.name, c.args);
         ASSERT_FALSE(reply) << c.args;
-        EXPECT_EQ(reply.error(), c.error);
+        EXPECT_EQ(reply.error().message, c.error);
     }
     auto broken = dispatch_and_wait(dispatcher, "echo_path", "{");
     ASSERT_FALSE(broken);
-    EXPECT_TRUE(broken.error().starts_with("invalid args for command `echo_path`: ")) << broken.error();
+    EXPECT_TRUE(broken.error().message.starts_with("invalid args for command `echo_path`: ")) << broken.error().message;
 }
 
 TEST(ArgumentDecoding, BodyDoesNotRunWhenAnArgumentFails) {
@@ -149,7 +149,7 @@ TEST(Emit, NameRule) {
                                   "e\u0301", "a\u00B7b", "\u2603", "a\xC0\x80", "a\xD0", "\xED\xA0\x80"}) {
         auto failed = emit(sink, bad, Json(1));
         ASSERT_FALSE(failed) << bad;
-        EXPECT_TRUE(failed.error().starts_with("invalid event name")) << failed.error();
+        EXPECT_TRUE(failed.error().message.starts_with("invalid event name")) << failed.error().message;
     }
     EXPECT_EQ(delivered.size(), 7u);
 }

@@ -25,7 +25,7 @@ TEST(DownloadCommands, ArgumentsAndThePauseRegistry) {
     negative["files"] = Json::array({Json::array({"../output/сборка/a", -1})});
     const auto refused = call(dispatcher, "client_update", negative);
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().starts_with("invalid args `files` for command `client_update`")) << refused.error();
+    EXPECT_TRUE(refused.error().message.starts_with("invalid args `files` for command `client_update`")) << refused.error().message;
 
     // pause_download reaches the flag a running download registered under its build id.
     const auto flag = packet::pause_registry().start("сборка");

@@ -29,7 +29,7 @@ TEST(FileCommands, MoveDeleteAndSpaceByTheirArgumentNames) {
     EXPECT_EQ(call(dispatcher, "move_from_to", {{"from", from}, {"to", to}}).value(), Json(false));  // gone now
     const auto no_to = call(dispatcher, "move_from_to", {{"from", to}});
     ASSERT_FALSE(no_to);
-    EXPECT_EQ(no_to.error(), "invalid args `to` for command `move_from_to`: missing required key to");
+    EXPECT_EQ(no_to.error().message, "invalid args `to` for command `move_from_to`: missing required key to");
 
     const auto space = call(dispatcher, "get_available_volume_space", {{"path", to + "/not/yet"}}).value();
     EXPECT_TRUE(space.is_number_unsigned() && space.get<std::uint64_t>() > 0) << space.dump();
@@ -89,7 +89,7 @@ TEST(FileCommands, GameFolderMustBeAnAbsoluteLocalPath) {
     for (const auto& [command, args] : calls) {
         const auto answer = call(dispatcher, command, args);
         ASSERT_FALSE(answer) << command << ": " << answer->dump();
-        EXPECT_EQ(answer.error(), text) << command;
+        EXPECT_EQ(answer.error().message, text) << command;
     }
 }
 
@@ -106,13 +106,13 @@ TEST(FileCommands, OpenFolderOpensOnlyALocalFolder) {
     for (const auto& [path, text] : refused) {
         const auto answer = call(dispatcher, "open_folder", {{"path", path}});
         ASSERT_FALSE(answer) << path;
-        EXPECT_EQ(answer.error(), text);
+        EXPECT_EQ(answer.error().message, text);
     }
     // (A link to a folder above it: only where the tree's own clean-up does not follow links.)
     if (test::kLinksAndPipes && test::plant_folder_link(tree.root(), tree.root() / "link")) {
         const auto answer = call(dispatcher, "open_folder", {{"path", (tree.root() / "link").string()}});
         ASSERT_FALSE(answer);
-        EXPECT_EQ(answer.error(), "Not a folder: " + (tree.root() / "link").string());
+        EXPECT_EQ(answer.error().message, "Not a folder: " + (tree.root() / "link").string());
     }
 }
 

@@ -31,7 +31,7 @@ TEST(SignInCommands, SecretArgumentsNeverShown) {
     for (const auto& c : cases) {
         const auto reply = call(dispatcher, c.command, c.args);
         ASSERT_FALSE(reply) << c.command;
-        EXPECT_EQ(reply.error(), c.expected);
+        EXPECT_EQ(reply.error().message, c.expected);
     }
 }
 

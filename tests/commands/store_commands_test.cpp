@@ -31,7 +31,7 @@ TEST(SessionValues, WithoutTheStoreTheCallFails) {
     Dispatcher dispatcher({});
     auto reply = call(dispatcher, "get_storage_value", R"({"name":"x"})");
     ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error(), "the session store is not set up");
+    EXPECT_EQ(reply.error().message, "the session store is not set up");
 }
 
 TEST(SessionStore, ConcurrentWritersAndReaders) {
@@ -88,7 +88,7 @@ TEST(PersistentValues, SetThenGetThroughTheCommandsInTheUsersFolder) {
 
     auto missing = call(dispatcher, "set_manager_value", R"({"name":"x"})");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "invalid args `value` for command `set_manager_value`: missing required key value");
+    EXPECT_EQ(missing.error().message, "invalid args `value` for command `set_manager_value`: missing required key value");
     fs::remove_all(config);
 }
 
@@ -119,8 +119,8 @@ TEST(PersistentValues, WithoutAUsersFolderBothCommandsFail) {
     const ScopedEnv home("HOME", std::nullopt);
     Dispatcher dispatcher({});
     const std::string reason = "neither XDG_CONFIG_HOME nor HOME names an absolute folder";
-    EXPECT_EQ(call(dispatcher, "get_manager_value", R"({"name":"a"})").error(), "dont found app dir " + reason);
-    EXPECT_EQ(call(dispatcher, "set_manager_value", R"({"name":"a","value":1})").error(), "not found app dir " + reason);
+    EXPECT_EQ(call(dispatcher, "get_manager_value", R"({"name":"a"})").error().message, "dont found app dir " + reason);
+    EXPECT_EQ(call(dispatcher, "set_manager_value", R"({"name":"a","value":1})").error().message, "not found app dir " + reason);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(CommandTable, DefaultSettingsAsTheInterfaceReceivesThem) {
     std::promise<CommandReply> reply;
     ASSERT_TRUE(dispatcher.dispatch("get_default_settings", "", [&](CommandReply r) { reply.set_value(std::move(r)); }));
     const auto settings = reply.get_future().get();
-    ASSERT_TRUE(settings) << settings.error();
+    ASSERT_TRUE(settings) << settings.error().message;
     ASSERT_TRUE(settings->is_object());
     EXPECT_TRUE((*settings)["ram"].is_number_integer());
     ASSERT_TRUE((*settings)["network"].is_object());

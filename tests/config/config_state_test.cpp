@@ -67,7 +67,7 @@ TEST(ConfigState, BuiltFromSealedDocuments) {
     const auto app = seal(kConfigText);
     const auto not_a_key = seal("not DER", 9);
     auto state = config::build_config_state(app.document(), not_a_key.document());
-    ASSERT_TRUE(state) << state.error();
+    ASSERT_TRUE(state) << state.error().message;
     EXPECT_EQ(state->config.client.default_settings.ram, 3072);
     EXPECT_EQ(state->config.urls.ytube, "y");
     EXPECT_FALSE(state->server_key);  // everything else still works
@@ -75,7 +75,7 @@ TEST(ConfigState, BuiltFromSealedDocuments) {
     const auto broken = seal(R"({"client":{}})");
     auto failed = config::build_config_state(broken.document(), not_a_key.document());
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "client: missing field `default_settings`");
+    EXPECT_EQ(failed.error().message, "client: missing field `default_settings`");
 }
 
 TEST(ConfigState, InvalidUtf8BecomesReplacementCharacters) {
@@ -83,17 +83,17 @@ TEST(ConfigState, InvalidUtf8BecomesReplacementCharacters) {
     text += '\xFF';
     text += R"(","server_address":"s","port":1},"timeout":{"connection":5},"handshake":{"magic_value":6}})";
     auto env = config::build_protocol_env(seal(text).document());
-    ASSERT_TRUE(env) << env.error();
+    ASSERT_TRUE(env) << env.error().message;
     EXPECT_EQ(env->connection.addr_to_server, "h\xEF\xBF\xBD");
 }
 
 TEST(ConfigState, DevelopmentBuildDocumentsDecode) {
     const auto& state = config::config_state();
-    ASSERT_TRUE(state) << state.error();
+    ASSERT_TRUE(state) << state.error().message;
     ASSERT_TRUE(state->server_key);
     EXPECT_EQ(state->server_key->modulus.size(), 256u);
     const auto& env = config::protocol_env();
-    ASSERT_TRUE(env) << env.error();
+    ASSERT_TRUE(env) << env.error().message;
     EXPECT_EQ(env->connection.addr_to_server, "127.0.0.1");
     EXPECT_EQ(&config::config_state(), &state);  // the same state on every access
 }

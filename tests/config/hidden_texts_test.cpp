@@ -24,7 +24,7 @@ using NamedDocument = std::pair<const char*, config::SealedDocument>;
 void expect_reveal_settings(std::span<const NamedDocument> texts, const Json& settings) {
     for (const auto& [name, document] : texts) {
         auto text = config::reveal_text(document);
-        ASSERT_TRUE(text) << name << ": " << text.error();
+        ASSERT_TRUE(text) << name << ": " << text.error().message;
         EXPECT_EQ(*text, settings.at(name).get<std::string>()) << name;
         EXPECT_EQ(std::string(document.stored.begin(), document.stored.end()).find(*text), std::string::npos) << name;
     }

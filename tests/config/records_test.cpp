@@ -8,7 +8,7 @@ namespace {
 
 Decoded<config::Settings> settings_from(std::string_view text) {
     auto json = parse_json_strict(text);
-    if (!json) return std::unexpected(DecodeError{{}, json.error()});
+    if (!json) return std::unexpected(DecodeError{{}, json.error().message});
     return decode_json<config::Settings>(*json);
 }
 

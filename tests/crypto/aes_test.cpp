@@ -41,7 +41,7 @@ TEST(AesCtr, MatchesTheReferenceCases) {
         const auto key = array_of<crypto::Aes256Key>(c.key);
         const auto counter = array_of<crypto::CounterBlock>(c.counter);
         auto out = crypto::aes256_ctr(key, counter, unhex(c.plaintext));
-        ASSERT_TRUE(out) << c.name << ": " << out.error();
+        ASSERT_TRUE(out) << c.name << ": " << out.error().message;
         EXPECT_EQ(hex(*out), c.ciphertext) << c.name;
         // Counter mode is its own inverse.
         auto back = crypto::aes256_ctr(key, counter, *out);
@@ -58,7 +58,7 @@ TEST(AesCtr, LongInputCarriesTheCounterThroughSeveralBytes) {
     const auto key = array_of<crypto::Aes256Key>("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
     const auto counter = array_of<crypto::CounterBlock>("00000000000000000000fffffffffff0");
     auto out = crypto::aes256_ctr(key, counter, data);
-    ASSERT_TRUE(out) << out.error();
+    ASSERT_TRUE(out) << out.error().message;
     ASSERT_EQ(out->size(), data.size());
     const std::span<const std::uint8_t> parts[]{*out};
     EXPECT_EQ(hex(crypto::sha256(parts).value()), "a152351258c67ccace365d07edcf194152c185527fe2c79b00f6560462938c2d");
@@ -77,7 +77,7 @@ TEST(AesCtr, RefusesDataThatWouldWrapTheCounter) {
     for (const auto& c : cases) {
         auto out = crypto::aes256_ctr(key, array_of<crypto::CounterBlock>(c.counter), std::vector<std::uint8_t>(c.size));
         ASSERT_FALSE(out) << c.counter << " " << c.size;
-        EXPECT_EQ(out.error(), "counter would wrap within the data");
+        EXPECT_EQ(out.error().message, "counter would wrap within the data");
     }
     EXPECT_TRUE(crypto::aes256_ctr(key, array_of<crypto::CounterBlock>("ffffffffffffffffffffffffffffff00"),
                                    std::vector<std::uint8_t>(255 * 16)));
@@ -104,10 +104,10 @@ TEST(AesGcm, SealsAndOpensTheSpecificationCases) {
         const auto key = array_of<crypto::Aes256Key>(c.key);
         const auto nonce = array_of<crypto::GcmNonce>(c.nonce);
         auto sealed = crypto::aes256_gcm_seal(key, nonce, unhex(c.plaintext));
-        ASSERT_TRUE(sealed) << sealed.error();
+        ASSERT_TRUE(sealed) << sealed.error().message;
         EXPECT_EQ(hex(*sealed), c.sealed);
         auto opened = crypto::aes256_gcm_open(key, nonce, unhex(c.sealed));
-        ASSERT_TRUE(opened) << opened.error();
+        ASSERT_TRUE(opened) << opened.error().message;
         EXPECT_EQ(hex(*opened), c.plaintext);
     }
 }
@@ -128,7 +128,7 @@ TEST(AesGcm, AnyChangeFailsWithTheBareError) {
     for (const auto& bytes : damaged) {
         auto opened = crypto::aes256_gcm_open(key, nonce, bytes);
         ASSERT_FALSE(opened) << bytes.size();
-        EXPECT_EQ(opened.error(), "Error");
+        EXPECT_EQ(opened.error().message, "Error");
     }
     auto other_nonce = nonce;
     other_nonce[11] ^= 0x80;

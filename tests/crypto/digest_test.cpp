@@ -27,7 +27,7 @@ TEST(Sha256, KnownDigestsOverOneOrSeveralParts) {
     };
     for (const auto& c : cases) {
         auto digest = crypto::sha256(c.parts);
-        ASSERT_TRUE(digest) << digest.error();
+        ASSERT_TRUE(digest) << digest.error().message;
         EXPECT_EQ(hex(*digest), c.digest);
     }
 }
@@ -46,7 +46,7 @@ TEST(Md5, Rfc1321TestSuite) {
     for (const auto& [text, expected] : cases) {
         const auto bytes = bytes_of(text);
         auto digest = crypto::md5(bytes);
-        ASSERT_TRUE(digest) << digest.error();
+        ASSERT_TRUE(digest) << digest.error().message;
         EXPECT_EQ(hex(*digest), expected) << text;
 
         // In uneven pieces, as a file arrives in blocks.
@@ -55,7 +55,7 @@ TEST(Md5, Rfc1321TestSuite) {
             ASSERT_TRUE(hasher.update(bytes.subspan(at, std::min(piece, bytes.size() - at))));
         }
         auto pieces = hasher.finish();
-        ASSERT_TRUE(pieces) << pieces.error();
+        ASSERT_TRUE(pieces) << pieces.error().message;
         EXPECT_EQ(hex(*pieces), expected) << text << " in pieces";
     }
 }
@@ -67,7 +67,7 @@ TEST(Md5, BeginDropsAnUnfinishedDigest) {
     ASSERT_TRUE(hasher.begin());
     ASSERT_TRUE(hasher.update(bytes_of("abc")));
     auto digest = hasher.finish();
-    ASSERT_TRUE(digest) << digest.error();
+    ASSERT_TRUE(digest) << digest.error().message;
     EXPECT_EQ(hex(*digest), "900150983cd24fb0d6963f7d28e17f72");
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 TEST(RandomBytes, GivesTheCountAskedForAndEveryByteValue) {
     auto none = crypto::random_bytes(0);
-    ASSERT_TRUE(none) << none.error();
+    ASSERT_TRUE(none) << none.error().message;
     EXPECT_TRUE(none->empty());
 
     auto first = crypto::random_bytes(32);

@@ -135,7 +135,7 @@ TEST(RsaEncryption, Pkcs1Type2BlocksUpToTheKeyLengthLessEleven) {
     for (std::size_t i = 0; i < longest.size(); ++i) longest[i] = static_cast<std::uint8_t>(i + 1);
     for (const Bytes& message : {Bytes{}, unhex("900150983cd24fb0d6963f7d28e17f72"), longest}) {
         auto sealed = crypto::rsa_encrypt_pkcs1(*key, message);
-        ASSERT_TRUE(sealed) << message.size() << ": " << sealed.error();
+        ASSERT_TRUE(sealed) << message.size() << ": " << sealed.error().message;
         ASSERT_EQ(sealed->size(), kSize);
         const auto opened = test_key->decrypt_pkcs1(*sealed);
         ASSERT_TRUE(opened) << message.size();
@@ -149,11 +149,11 @@ TEST(RsaEncryption, Pkcs1Type2BlocksUpToTheKeyLengthLessEleven) {
     longest.push_back(0);
     auto too_long = crypto::rsa_encrypt_pkcs1(*key, longest);
     ASSERT_FALSE(too_long);
-    EXPECT_EQ(too_long.error(), "RSA encryption failed");
+    EXPECT_EQ(too_long.error().message, "RSA encryption failed");
 
     auto unusable = crypto::rsa_encrypt_pkcs1(crypto::RsaPublicKey{}, bytes_of("x"));
     ASSERT_FALSE(unusable);
-    EXPECT_EQ(unusable.error(), "unusable RSA public key");
+    EXPECT_EQ(unusable.error().message, "unusable RSA public key");
 }
 
 }  // namespace

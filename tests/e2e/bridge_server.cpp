@@ -30,7 +30,7 @@ namespace {
 constexpr int kMaxConnections = 64;
 constexpr std::uint32_t kSocketTimeoutMs = 30000;
 
-std::expected<std::string, std::string> make_token() {
+Result<std::string> make_token() {
     auto bytes = crypto::random_bytes(32);
     if (!bytes) return std::unexpected(bytes.error());
     static constexpr std::string_view kHex = "0123456789abcdef";
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     }
     auto token = make_token();
     if (!token) {
-        std::cerr << "e2e-bridge: no token: " << token.error() << '\n';
+        std::cerr << "e2e-bridge: no token: " << token.error().message << '\n';
         return 1;
     }
     auto listener = platform::listen_loopback(0);

@@ -48,7 +48,7 @@ TEST_F(StoreTest, AWriterKilledAtAnyMomentLeavesOneWholeContent) {
         ++kills;
 
         auto plain = manager::open_store(test::read_bytes(store_file()), key_source());
-        ASSERT_TRUE(plain) << "after kill " << kills << ": " << plain.error();
+        ASSERT_TRUE(plain) << "after kill " << kills << ": " << plain.error().message;
         const bool first = *plain == expected[0];
         ASSERT_TRUE(first || *plain == expected[1]) << "after kill " << kills << ": " << plain->size() << " bytes";
         ++seen[first ? 0 : 1];

@@ -17,10 +17,10 @@ void expect_both_fail(const manager::PersistentStore& store, const fs::path& fil
     const auto before = read_bytes(file);
     auto got = manager::get_value(store, "name");
     ASSERT_FALSE(got);
-    EXPECT_EQ(got.error(), expected);
+    EXPECT_EQ(got.error().message, expected);
     auto set = manager::set_value(store, "name", 1);
     ASSERT_FALSE(set);
-    EXPECT_EQ(set.error(), expected);
+    EXPECT_EQ(set.error().message, expected);
     EXPECT_EQ(read_bytes(file), before);
 }
 
@@ -187,10 +187,10 @@ TEST_F(StoreTest, DecryptedBytesThatAreNotUtf8FailWithTheirOwnTexts) {
     const auto before = read_bytes(store_file());
     auto got = manager::get_value(store(), "k");
     ASSERT_FALSE(got);
-    EXPECT_TRUE(got.error().starts_with("fail convert decrypted data invalid utf-8")) << got.error();
+    EXPECT_TRUE(got.error().message.starts_with("fail convert decrypted data invalid utf-8")) << got.error().message;
     auto set = manager::set_value(store(), "k", 1);
     ASSERT_FALSE(set);
-    EXPECT_TRUE(set.error().starts_with("fail convert to str: invalid utf-8")) << set.error();
+    EXPECT_TRUE(set.error().message.starts_with("fail convert to str: invalid utf-8")) << set.error().message;
     EXPECT_EQ(read_bytes(store_file()), before);
 }
 
@@ -216,7 +216,7 @@ TEST_F(StoreTest, MachineValueFailuresUseTheirPrefixes) {
         fresh.folder = root_ / "fresh";
         auto set = manager::set_value(fresh, "k", 1);
         ASSERT_FALSE(set);
-        EXPECT_EQ(set.error(), c.error);
+        EXPECT_EQ(set.error().message, c.error);
         EXPECT_FALSE(fs::exists(root_ / "fresh" / manager::kStoreFileName));
     }
 }
@@ -233,13 +233,13 @@ TEST_F(StoreTest, TheMachineValueIsTheFilesLineWithoutItsLineEnd) {
         {" 4f6c1e0a9b2d4c7e8f1a2b3c4d5e6f70\n", false},
     };
     const auto reference = manager::derive_store_key(key_source());
-    ASSERT_TRUE(reference) << reference.error();
+    ASSERT_TRUE(reference) << reference.error().message;
     for (const auto& c : cases) {
         auto source = key_source();
         source.machine.file = root_ / "variant";
         write_text(source.machine.file, c.contents);
         auto key = manager::derive_store_key(source);
-        ASSERT_TRUE(key) << key.error();
+        ASSERT_TRUE(key) << key.error().message;
         EXPECT_EQ(*key == *reference, c.same_key) << c.contents;
     }
 }
@@ -248,34 +248,34 @@ TEST_F(StoreTest, TheMachineValueIsTheFilesLineWithoutItsLineEnd) {
 
 TEST_F(StoreTest, FolderAndWriteFailuresUseTheirPrefixes) {
     auto no_folder = store();
-    no_folder.folder = std::unexpected(IoError{IoErrorKind::NotConnected, "no home"});
-    EXPECT_EQ(manager::get_value(no_folder, "k").error(), "dont found app dir no home");
-    EXPECT_EQ(manager::set_value(no_folder, "k", 1).error(), "not found app dir no home");
+    no_folder.folder = std::unexpected(Error{ErrorKind::NotConnected, "no home"});
+    EXPECT_EQ(manager::get_value(no_folder, "k").error().message, "dont found app dir no home");
+    EXPECT_EQ(manager::set_value(no_folder, "k", 1).error().message, "not found app dir no home");
 
     write_text(root_ / "plain-file", "");
     auto under_a_file = store();
     under_a_file.folder = root_ / "plain-file" / "app";
     auto created = manager::set_value(under_a_file, "k", 1);
     ASSERT_FALSE(created);
-    EXPECT_TRUE(created.error().starts_with("not created dir ")) << created.error();
-    EXPECT_TRUE(created.error().ends_with(")")) << created.error();
+    EXPECT_TRUE(created.error().message.starts_with("not created dir ")) << created.error().message;
+    EXPECT_TRUE(created.error().message.ends_with(")")) << created.error().message;
 
     // A folder where the temporary file would go makes every write fail (also for root).
     ASSERT_TRUE(manager::set_value(store(), "k", 1));
     const auto before = read_bytes(store_file());
     fs::create_directory(store_file().string() + ".tmp");
-    EXPECT_EQ(manager::set_value(store(), "k", 2).error(), "fail write file " + test::folder_as_file_text());
+    EXPECT_EQ(manager::set_value(store(), "k", 2).error().message, "fail write file " + test::folder_as_file_text());
     EXPECT_EQ(read_bytes(store_file()), before);
     seal_as_file("[]");
     const auto not_an_object = read_bytes(store_file());
-    EXPECT_EQ(manager::get_value(store(), "k").error(), "fail write json " + test::folder_as_file_text());
+    EXPECT_EQ(manager::get_value(store(), "k").error().message, "fail write json " + test::folder_as_file_text());
     EXPECT_EQ(read_bytes(store_file()), not_an_object);
 }
 
 TEST_F(StoreTest, AStoreFileThatCannotBeReadFailsWithTheSystemsText) {
     fs::create_directories(store_file());  // a folder where the file should be
-    EXPECT_EQ(manager::get_value(store(), "k").error(), "fail read file " + test::folder_as_file_text());
-    EXPECT_EQ(manager::set_value(store(), "k", 1).error(), "fail read file: " + test::folder_as_file_text());
+    EXPECT_EQ(manager::get_value(store(), "k").error().message, "fail read file " + test::folder_as_file_text());
+    EXPECT_EQ(manager::set_value(store(), "k", 1).error().message, "fail read file: " + test::folder_as_file_text());
 }
 
 }  // namespace

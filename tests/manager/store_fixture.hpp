@@ -55,14 +55,14 @@ protected:
     // The plaintext the file holds now.
     std::string plaintext() const {
         auto plain = manager::open_store(read_bytes(store_file()), key_source());
-        EXPECT_TRUE(plain) << plain.error();
+        EXPECT_TRUE(plain) << plain.error().message;
         return plain.value_or("");
     }
     // Writes `text` as the file's plaintext, sealed under the test's key.
     void seal_as_file(std::string_view text) {
         std::filesystem::create_directories(folder());
         auto sealed = manager::seal_store(text, key_source());
-        ASSERT_TRUE(sealed) << sealed.error();
+        ASSERT_TRUE(sealed) << sealed.error().message;
         std::ofstream out(store_file(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(sealed->data()), static_cast<std::streamsize>(sealed->size()));
     }

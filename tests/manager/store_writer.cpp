@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     const Json contents[]{test::writer_content(0), test::writer_content(1)};
     for (unsigned i = 0;; ++i) {
         if (auto set = manager::set_value(store, "payload", contents[i % 2]); !set) {
-            std::fprintf(stderr, "%s\n", set.error().c_str());
+            std::fprintf(stderr, "%s\n", set.error().message.c_str());
             return 1;
         }
         if (i == 0) {

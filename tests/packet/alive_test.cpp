@@ -47,7 +47,7 @@ TEST(ServerIsAlive, ServerDownAndNoContext) {
 
     auto no_context = packet::server_is_alive(std::nullopt);
     ASSERT_FALSE(no_context);
-    EXPECT_EQ(no_context.error().kind, IoErrorKind::NotConnected);
+    EXPECT_EQ(no_context.error().kind, ErrorKind::NotConnected);
     EXPECT_EQ(no_context.error().message, "Stream not created");
 }
 

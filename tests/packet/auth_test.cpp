@@ -44,7 +44,7 @@ const crypto_test::TestRsaKey& test_key() {
 crypto::RsaPublicKey public_key() { return crypto::parse_rsa_public_key_der(test_key().public_der()).value(); }
 
 // The profile itself, or exactly the expected failure text.
-void expect_outcome(const IoResult<packet::PlayerProfile>& actual, const IoResult<packet::PlayerProfile>& expected) {
+void expect_outcome(const Result<packet::PlayerProfile>& actual, const Result<packet::PlayerProfile>& expected) {
     if (expected) {
         ASSERT_TRUE(actual) << actual.error().message;
         EXPECT_EQ(*actual, *expected);
@@ -58,20 +58,20 @@ TEST(ProfileReply, Decoding) {
     struct Case {
         std::string name;
         WireBytes reply;
-        IoResult<packet::PlayerProfile> expected;
+        Result<packet::PlayerProfile> expected;
     };
     const std::vector<Case> cases{
         {"token on the wire before refresh; uuid as text", profile_reply(), kProfile},
         {"no library access", join({prefixed("a"), WireBytes(16, 0xAB), {0x00}, prefixed(""), prefixed("r")}),
          packet::PlayerProfile{"a", "abababab-abab-abab-abab-abababababab", false, "r", ""}},
         {"lib_access 2", join({prefixed("a"), WireBytes(16, 0), {0x02}}),
-         io_fail(IoErrorKind::InvalidData, "Invalid boolean: 2")},
+         fail(ErrorKind::InvalidData, "Invalid boolean: 2")},
         {"token byte C3", join({prefixed("a"), WireBytes(16, 0), {0x01}, {0x02, 'x', 0xC3}, prefixed("r")}),
-         io_fail(IoErrorKind::InvalidData, "Non-ASCII characters detected")},
+         fail(ErrorKind::InvalidData, "Non-ASCII characters detected")},
         {"refresh byte C3", join({prefixed("a"), WireBytes(16, 0), {0x01}, prefixed("t"), {0x01, 0xC3}}),
-         io_fail(IoErrorKind::InvalidData, "Non-ASCII characters detected")},
+         fail(ErrorKind::InvalidData, "Non-ASCII characters detected")},
         {"cut short in the uuid", join({prefixed("a"), WireBytes(9, 0)}),
-         io_fail(IoErrorKind::UnexpectedEof, "failed to fill whole buffer")},
+         fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,7 +92,7 @@ TEST(Authorize, ScriptedServer) {
         std::string password;
         WireBytes first_answer;   // after the handshake: admission and the first status
         WireBytes second_answer;  // after the credentials
-        IoResult<packet::PlayerProfile> expected;
+        Result<packet::PlayerProfile> expected;
         WireBytes login_on_wire;  // what follows the handshake; the password is checked apart
         bool password_sent;
     };
@@ -102,21 +102,21 @@ TEST(Authorize, ScriptedServer) {
          join({{0xFF, 0x01}, raw(login255)}), true},
         {"longest password", "alice", std::string(245, 'p'), {0x01, 0x01}, join({{0x01}, profile_reply()}), kProfile,
          prefixed("alice"), true},
-        {"256-byte login", login256, "p", {0x01, 0x01}, {}, io_fail(IoErrorKind::InvalidData, "String too long"), {},
+        {"256-byte login", login256, "p", {0x01, 0x01}, {}, fail(ErrorKind::InvalidData, "String too long"), {},
          false},
         {"first status false, login too long all the same", login256, "p", {0x01, 0x00}, {},
-         io_fail(IoErrorKind::InvalidData, kTooMany), {}, false},
-        {"first status false", "alice", "p", {0x01, 0x00}, {}, io_fail(IoErrorKind::InvalidData, kTooMany), {}, false},
-        {"first status 2", "alice", "p", {0x01, 0x02}, {}, io_fail(IoErrorKind::InvalidData, "Invalid boolean: 2"), {},
+         fail(ErrorKind::InvalidData, kTooMany), {}, false},
+        {"first status false", "alice", "p", {0x01, 0x00}, {}, fail(ErrorKind::InvalidData, kTooMany), {}, false},
+        {"first status 2", "alice", "p", {0x01, 0x02}, {}, fail(ErrorKind::InvalidData, "Invalid boolean: 2"), {},
          false},
-        {"wrong credentials", "alice", "p", {0x01, 0x01}, {0x00}, io_fail(IoErrorKind::InvalidData, kWrongCredentials),
+        {"wrong credentials", "alice", "p", {0x01, 0x01}, {0x00}, fail(ErrorKind::InvalidData, kWrongCredentials),
          prefixed("alice"), true},
-        {"second status 2", "alice", "p", {0x01, 0x01}, {0x02}, io_fail(IoErrorKind::InvalidData, "Invalid boolean: 2"),
+        {"second status 2", "alice", "p", {0x01, 0x01}, {0x02}, fail(ErrorKind::InvalidData, "Invalid boolean: 2"),
          prefixed("alice"), true},
         {"profile token byte C3", "alice", "p", {0x01, 0x01}, join({{0x01}, prefixed("a"), WireBytes(16, 0), {0x01}, {0x01, 0xC3}}),
-         io_fail(IoErrorKind::InvalidData, "Non-ASCII characters detected"), prefixed("alice"), true},
+         fail(ErrorKind::InvalidData, "Non-ASCII characters detected"), prefixed("alice"), true},
         {"refused in the handshake", "alice", "p", join({{0x00}, prefixed("закрыто")}), {},
-         io_fail(IoErrorKind::NotConnected, "закрыто"), {}, false},
+         fail(ErrorKind::NotConnected, "закрыто"), {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,15 +165,15 @@ TEST(Refresh, ScriptedServer) {
         std::string name;
         std::string token;
         WireBytes answer;  // admission, status, profile
-        IoResult<packet::PlayerProfile> expected;
+        Result<packet::PlayerProfile> expected;
         WireBytes after_handshake;
     };
     const std::vector<Case> cases{
         {"renewed", "ref-old", join({{0x01, 0x01}, profile_reply()}), kProfile, prefixed("ref-old")},
         {"64-byte token", token64, join({{0x01, 0x01}, profile_reply()}), kProfile, prefixed(token64)},
-        {"65-byte token", std::string(65, 'r'), {0x01}, io_fail(IoErrorKind::InvalidData, "String too long"), {}},
-        {"not renewed", "ref-old", {0x01, 0x00}, io_fail(IoErrorKind::Other, kReauthorize), prefixed("ref-old")},
-        {"status 2", "ref-old", {0x01, 0x02}, io_fail(IoErrorKind::InvalidData, "Invalid boolean: 2"), prefixed("ref-old")},
+        {"65-byte token", std::string(65, 'r'), {0x01}, fail(ErrorKind::InvalidData, "String too long"), {}},
+        {"not renewed", "ref-old", {0x01, 0x00}, fail(ErrorKind::Other, kReauthorize), prefixed("ref-old")},
+        {"status 2", "ref-old", {0x01, 0x02}, fail(ErrorKind::InvalidData, "Invalid boolean: 2"), prefixed("ref-old")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

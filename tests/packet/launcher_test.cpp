@@ -25,7 +25,7 @@ TEST(LauncherUpdate, ScriptedAnswers) {
     struct Case {
         std::string name;
         Bytes answer;  // after the admission
-        IoResult<Bytes> expected;
+        Result<Bytes> expected;
     };
     const std::vector<Case> cases{
         {"no update", {0x00}, Bytes{}},
@@ -39,12 +39,12 @@ TEST(LauncherUpdate, ScriptedAnswers) {
                header(0)}),
          Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g'}},
         {"dropped mid-chunk", join({{0x01}, header(0xFFFFFFFF'FFFFFFFBull), {'a', 'b', 'c'}}),
-         io_fail(IoErrorKind::UnexpectedEof, "failed to fill whole buffer")},
+         fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer")},
         {"dropped before the end header", join({{0x01}, header(0xFFFFFFFF'FFFFFFFDull), {'a', 'b', 'c'}}),
-         io_fail(IoErrorKind::UnexpectedEof, "failed to fill whole buffer")},
+         fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer")},
         {"unusable size hint", join({{0x01}, header(0x80000000ull)}),
-         io_fail(IoErrorKind::InvalidData, "Invalid size hint -2147483648")},
-        {"not a boolean", {0x02}, io_fail(IoErrorKind::InvalidData, "Invalid boolean: 2")},
+         fail(ErrorKind::InvalidData, "Invalid size hint -2147483648")},
+        {"not a boolean", {0x02}, fail(ErrorKind::InvalidData, "Invalid boolean: 2")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +73,7 @@ TEST(GameSession, ScriptedAnswers) {
         std::string name;
         std::string token;
         Bytes answer;  // after the token
-        IoResult<Bytes> expected;
+        Result<Bytes> expected;
         Bytes token_on_wire;
         bool peer_hangs_up = false;  // closes after the answer instead of reading until the client closes
     };
@@ -86,20 +86,20 @@ TEST(GameSession, ScriptedAnswers) {
          Bytes{0xAA, 0xBB}, test::prefixed("tok")},
         {"zero-length session", "tok", join({{0x01}, test::int32(0), {0x00}}), Bytes{}, test::prefixed("tok")},
         {"256-byte token: nothing of it sent", std::string(256, 't'), {},
-         io_fail(IoErrorKind::InvalidData, "String too long"), {}},
-        {"refused", "tok", {0x00}, io_fail(IoErrorKind::Other, packet::kSessionRefused), test::prefixed("tok")},
-        {"status byte 2", "tok", {0x02}, io_fail(IoErrorKind::InvalidData, "Invalid boolean: 2"), test::prefixed("tok")},
+         fail(ErrorKind::InvalidData, "String too long"), {}},
+        {"refused", "tok", {0x00}, fail(ErrorKind::Other, packet::kSessionRefused), test::prefixed("tok")},
+        {"status byte 2", "tok", {0x02}, fail(ErrorKind::InvalidData, "Invalid boolean: 2"), test::prefixed("tok")},
         {"cut short in the session", "tok", join({{0x01}, test::int32(static_cast<std::uint32_t>(-8)), {1, 2, 3}}),
-         io_fail(IoErrorKind::UnexpectedEof, "failed to fill whole buffer"), test::prefixed("tok"), true},
-        {"cut short before N", "tok", {0x01, 0x00, 0x00}, io_fail(IoErrorKind::UnexpectedEof, "failed to fill whole buffer"),
+         fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer"), test::prefixed("tok"), true},
+        {"cut short before N", "tok", {0x01, 0x00, 0x00}, fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer"),
          test::prefixed("tok"), true},
         {"fixed length above the bound", "tok",
          join({{0x01}, test::int32(static_cast<std::uint32_t>(-static_cast<std::int32_t>(packet::kMaxGameSession) - 1))}),
-         io_fail(IoErrorKind::InvalidData, "Length 65537 exceeds the limit of 65536 bytes"), test::prefixed("tok")},
+         fail(ErrorKind::InvalidData, "Length 65537 exceeds the limit of 65536 bytes"), test::prefixed("tok")},
         {"prefix above the bound", "tok", join({{0x01}, test::int32(1), oversized_prefix}),
-         io_fail(IoErrorKind::InvalidData, "Length 65537 exceeds the limit of 65536 bytes"), test::prefixed("tok")},
+         fail(ErrorKind::InvalidData, "Length 65537 exceeds the limit of 65536 bytes"), test::prefixed("tok")},
         {"negative prefix", "tok", join({{0x01}, test::int32(1), {0xFF, 0xFF, 0xFF, 0xFF, 0x0F}}),
-         io_fail(IoErrorKind::InvalidData, "Invalid length"), test::prefixed("tok")},
+         fail(ErrorKind::InvalidData, "Invalid length"), test::prefixed("tok")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

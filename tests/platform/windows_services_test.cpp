@@ -239,7 +239,7 @@ TEST(WindowsHandoff, NobodyServingFailsAtOnceAndABusyPipeIsWaitedFor) {
     ASSERT_TRUE(listener.has_value());
     auto first = open_handoff_channel(path);  // takes the only instance
     ASSERT_TRUE(first.has_value());
-    std::optional<IoResult<HandoffConnection>> second;
+    std::optional<Result<HandoffConnection>> second;
     std::thread waiter([&] { second = open_handoff_channel(path); });
     auto served_first = listener->accept(10s);  // makes the next instance
     ASSERT_TRUE(served_first.has_value());

@@ -11,15 +11,15 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(DefaultGameDir, EmptyOrRelativeGoesBelowTheLaunchersDataFolder) {
-    const IoResult<fs::path> unknown = io_fail(IoErrorKind::NotConnected, "no home");
+    const Result<fs::path> unknown = fail(ErrorKind::NotConnected, "no home");
     struct Case {
         std::string configured;
-        const IoResult<fs::path>* data;
+        const Result<fs::path>* data;
         std::string game_dir;
     };
 #ifdef _WIN32
     // Absolute here is a drive with a folder, or a network share.
-    const IoResult<fs::path> data = fs::path("C:\\Users\\player\\AppData\\Roaming\\QuillstoneLauncher");
+    const Result<fs::path> data = fs::path("C:\\Users\\player\\AppData\\Roaming\\QuillstoneLauncher");
     const std::vector<Case> cases{
         {"", &data, "C:\\Users\\player\\AppData\\Roaming\\QuillstoneLauncher"},
         {"games", &data, "C:\\Users\\player\\AppData\\Roaming\\QuillstoneLauncher\\games"},
@@ -31,7 +31,7 @@ TEST(DefaultGameDir, EmptyOrRelativeGoesBelowTheLaunchersDataFolder) {
         {"D:\\Games", &unknown, "D:\\Games"},
     };
 #else
-    const IoResult<fs::path> data = fs::path("/home/player/.local/share/QuillstoneLauncher");
+    const Result<fs::path> data = fs::path("/home/player/.local/share/QuillstoneLauncher");
     const std::vector<Case> cases{
         {"", &data, "/home/player/.local/share/QuillstoneLauncher"},
         {"games", &data, "/home/player/.local/share/QuillstoneLauncher/games"},

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <random>
+#include <sstream>
 
+#include "rest/copy_into_place.hpp"
 #include "rest/move_tree.hpp"
 #include "rest/temp_tree.hpp"
 
@@ -150,6 +152,52 @@ TEST_F(MoveTree, AcrossFileSystemsFilesAreCopiedCheckedAndTheOriginalsRemoved) {
     EXPECT_EQ(snapshot(to), before);  // no temporary copies left either
     EXPECT_EQ(fs::status(to / "a/big.bin").permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(fs::last_write_time(to / "a/f1"), old_time);
+}
+
+// A file whose copy cannot take its target's place (a folder stands there) stays where it was, and
+// why is a line on the error stream; the rest of the move goes on.
+TEST_F(MoveTree, AcrossFileSystemsACopyThatFailsStaysAndSaysWhy) {
+    const auto memory = test::second_file_system();
+    if (!memory) GTEST_SKIP() << "no second file system beside the temporary folder here (/dev/shm on Linux)";
+    TempTree source(*memory, "move-refused-from");
+    TempTree target(fs::temp_directory_path(), "move-refused-to");
+    const fs::path from = source.root() / "game";
+    const fs::path to = target.root() / "game";
+    source.write("game/stuck", "stays");
+    source.write("game/free", "goes");
+    target.write("game/stuck/inside", "a folder in the way");
+
+    std::ostringstream errors;
+    EXPECT_TRUE(rest::move_from_to(from, to, pool, errors));
+    EXPECT_EQ(snapshot(from), (std::map<std::string, std::string>{{"stuck", "file:stays"}}));
+    EXPECT_EQ(snapshot(to), (std::map<std::string, std::string>{
+                                {"free", "file:goes"}, {"stuck", "dir"}, {"stuck/inside", "file:a folder in the way"}}));
+    EXPECT_EQ(errors.str(), "Move: " + (from / "stuck").string() + " not copied to " + (to / "stuck").string() +
+                                ": the checked copy could not be renamed into place\n");
+}
+
+TEST(CopyIntoPlace, AFailedCopyTellsWhichStepFailedAndLeavesNothingBehind) {
+    TempTree tree(fs::temp_directory_path(), "copy-into-place");
+    const fs::path file = tree.write("file", "contents");
+    fs::create_directories(tree.root() / "folder");
+    const struct {
+        fs::path from;
+        fs::path to;
+        platform::EntryKind kind;
+        std::string message_start;
+    } cases[]{
+        {tree.root() / "folder", tree.root() / "copy", platform::EntryKind::Folder, "neither a file nor a link"},
+        {tree.root() / "missing", tree.root() / "copy", platform::EntryKind::File, "changed since it was listed"},
+        {file, tree.root() / "folder", platform::EntryKind::Link, "changed since it was listed"},
+        {file, tree.root() / "no-such-folder" / "copy", platform::EntryKind::File, "copying: "},
+    };
+    const auto before = snapshot(tree.root());
+    for (const auto& c : cases) {
+        const auto copied = rest::copy_into_place(c.from, c.to, c.kind);
+        ASSERT_FALSE(copied) << c.message_start;
+        EXPECT_TRUE(copied.error().message.starts_with(c.message_start)) << copied.error().message;
+        EXPECT_EQ(snapshot(tree.root()), before) << c.message_start;
+    }
 }
 
 }  // namespace

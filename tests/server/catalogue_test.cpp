@@ -218,7 +218,7 @@ TEST(DevelopmentData, TheAssembledBuildsCarryTheStarter) {
     ASSERT_EQ(outputs->size(), 3u);
 
     const auto starter_path = config::reveal_text(config::sealed::hidden::starter_relative_path());
-    ASSERT_TRUE(starter_path) << starter_path.error();
+    ASSERT_TRUE(starter_path) << starter_path.error().message;
     auto starter = platform::read_file(test::starter_program());
     ASSERT_TRUE(starter);
     const std::string starter_bytes(starter->bytes.begin(), starter->bytes.end());

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-IoResult<stream::Connection> raw_connection(std::uint16_t port) {
+Result<stream::Connection> raw_connection(std::uint16_t port) {
     auto addresses = platform::resolve("127.0.0.1", port);
     if (!addresses) return std::unexpected(addresses.error());
     auto socket = stream::connect_first(*addresses);
@@ -44,7 +44,7 @@ TEST(LauncherServer, RefusesWithARussianText) {
     for (const auto& c : cases) {
         auto connection = stream::connect(c.stream, c.kind);
         ASSERT_FALSE(connection);
-        EXPECT_EQ(connection.error().kind, IoErrorKind::NotConnected);
+        EXPECT_EQ(connection.error().kind, ErrorKind::NotConnected);
         EXPECT_TRUE(connection.error().message.starts_with(c.starts_with)) << connection.error().message;
     }
 }

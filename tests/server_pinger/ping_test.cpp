@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
+#include <sstream>
 #include <stdexcept>
 
 #include "commands/dispatcher.hpp"
@@ -30,7 +32,7 @@ struct Harness {
         return [this] { return now.load(); };
     }
     StatusConnect connect() {
-        return [this](std::string_view host, std::int32_t port) -> IoResult<platform::Socket> {
+        return [this](std::string_view host, std::int32_t port) -> Result<platform::Socket> {
             ++connects;
             if (redirect) return connect_game_server("127.0.0.1", *redirect);
             return connect_game_server(host, port);
@@ -158,7 +160,7 @@ TEST(Ping, AnAddressOverTwoHundredFiftyFiveBytesSendsNothing) {
 TEST(Ping, AFailingServerLeavesTheOthersAndLaterCallsUnharmed) {
     const auto server = stand_in({.online = 6});
     Harness h;
-    const StatusConnect throwing = [&](std::string_view host, std::int32_t port) -> IoResult<platform::Socket> {
+    const StatusConnect throwing = [&](std::string_view host, std::int32_t port) -> Result<platform::Socket> {
         if (host == "throws") throw std::runtime_error("connect broke");
         return connect_game_server(host, port);
     };
@@ -170,6 +172,37 @@ TEST(Ping, AFailingServerLeavesTheOthersAndLaterCallsUnharmed) {
     h.now = h.now.load() + 300s;
     EXPECT_EQ(ping_servers(servers, h.cache, h.clock(), throwing)[1].online, 6);
     EXPECT_EQ(server->accepted(), 2u);
+}
+
+// A server that gives no status is the zero status, and its reason a line on the error stream;
+// a server that answers, and an inactive one, leave no line.
+TEST(Ping, EachFailureIsALineWithItsReason) {
+    const auto server = stand_in({.online = 3});
+    test::LoopbackPeer peer(1, {});
+    Harness h;
+    const std::string long_address(256, 'a');
+    const StatusConnect connect = [&](std::string_view host, std::int32_t port) -> Result<platform::Socket> {
+        if (host == "throws") throw std::runtime_error("connect broke");
+        if (host == long_address) return connect_game_server("127.0.0.1", peer.port());
+        return connect_game_server(host, port);
+    };
+    const std::vector<ServerAddress> servers{
+        {"throws", 1, true}, {long_address, 25565, true}, {"127.0.0.1", -1, true}, {"inactive", 1, false},
+        on(server->ports()[0])};
+    std::ostringstream errors;
+    const auto statuses = ping_servers(servers, h.cache, h.clock(), connect, errors);
+    EXPECT_EQ(statuses[1], ServerStatus{});
+    EXPECT_EQ(statuses[4].online, 3);
+
+    std::vector<std::string> lines;
+    std::istringstream in(errors.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::ranges::sort(lines);  // the exchanges run at the same time
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Server status of 127.0.0.1:-1: invalid port value",
+                         "Server status of " + long_address + ":25565: the address is longer than 255 bytes",
+                         "Server status of throws:1: connect broke",
+                     }));
 }
 
 commands::CommandReply run_ping(const std::string& args) {
@@ -208,7 +241,7 @@ TEST(PingCommand, AnswersInTheInterfacesShape) {
     const auto port = std::to_string(server->ports()[0]);
     const auto reply = run_ping(R"({"servers": [["127.0.0.1", )" + port + R"(, true], ["127.0.0.1", 70000, true], ["127.0.0.1", )" + port +
                                 R"(, false]]})");
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << reply.error().message;
     ASSERT_EQ(reply->size(), 3u);
     std::vector<std::string> members;
     for (const auto& [key, value] : (*reply)[0].items()) members.push_back(key);
@@ -230,7 +263,7 @@ TEST(PingCommand, MalformedServersFailTheCall) {
                                 R"([["127.0.0.1", 1.5, true]])", R"([[127, 1, true]])", R"([{"addr":"a","port":1,"active":true}])"}) {
         const auto reply = run_ping(std::string(R"({"servers": )") + servers + "}");
         ASSERT_FALSE(reply) << servers;
-        EXPECT_TRUE(reply.error().starts_with("invalid args `servers` for command `ping`")) << reply.error();
+        EXPECT_TRUE(reply.error().message.starts_with("invalid args `servers` for command `ping`")) << reply.error().message;
     }
 }
 

@@ -22,21 +22,21 @@ TEST(PageCalls, ShellFacilitiesCommandsAndUnknownNames) {
     commands::Dispatcher dispatcher({.emit = {}, .session = std::make_shared<manager::SessionStore>(), .request_exit = {}});
     test::RecordingFacilities facilities;
     facilities.autostart_enabled = Json(true);
-    facilities.enable_autostart_reply = std::unexpected(std::string("no autostart here"));
+    facilities.enable_autostart_reply = fail(ErrorKind::Other, "no autostart here");
     facilities.picked_folder = Json("/picked");
     EXPECT_EQ(route(dispatcher, facilities, "shell:minimize", "{}").value(), Json(nullptr));
     EXPECT_EQ(route(dispatcher, facilities, "shell:toggle_maximize", "{}").value(), Json(nullptr));
     EXPECT_EQ(route(dispatcher, facilities, "shell:pick_folder", "{}").value(), Json("/picked"));
     EXPECT_EQ(route(dispatcher, facilities, "shell:clipboard_write", R"({"text":"строка"})").value(), Json(nullptr));
-    EXPECT_EQ(route(dispatcher, facilities, "shell:autostart_enable", "{}").error(), "no autostart here");
+    EXPECT_EQ(route(dispatcher, facilities, "shell:autostart_enable", "{}").error().message, "no autostart here");
     EXPECT_EQ(facilities.calls, (std::vector<std::string>{"minimize", "toggle_maximize", "clipboard:строка"}));
 
     EXPECT_EQ(route(dispatcher, facilities, "set_storage_value", R"({"name":"a","value":1})").value(), Json(nullptr));
     EXPECT_EQ(route(dispatcher, facilities, "get_storage_value", R"({"name":"a"})").value(), Json(1));
 
-    EXPECT_EQ(route(dispatcher, facilities, "shell:reload", "{}").error(), "unknown command `shell:reload`");
-    EXPECT_EQ(route(dispatcher, facilities, "eval", "{}").error(), "unknown command `eval`");
-    EXPECT_EQ(route(dispatcher, facilities, "shell:clipboard_write", R"({"text":5})").error(),
+    EXPECT_EQ(route(dispatcher, facilities, "shell:reload", "{}").error().message, "unknown command `shell:reload`");
+    EXPECT_EQ(route(dispatcher, facilities, "eval", "{}").error().message, "unknown command `eval`");
+    EXPECT_EQ(route(dispatcher, facilities, "shell:clipboard_write", R"({"text":5})").error().message,
               "invalid args `text` for command `shell:clipboard_write`: expected a string");
 }
 
@@ -56,7 +56,7 @@ TEST(PageCalls, MessagesFromTheBridge) {
 
 TEST(PageCalls, ScriptsCarryValuesAsJson) {
     EXPECT_EQ(reply_script(3, Json{{"a", "\"</script>"}}), R"(window.__quillstone_native.resolve(3,true,{"a":"\"</script>"});)");
-    EXPECT_EQ(reply_script(4, std::unexpected(std::string("Ошибка \"x\""))),
+    EXPECT_EQ(reply_script(4, fail(ErrorKind::Other, "Ошибка \"x\"")),
               R"(window.__quillstone_native.resolve(4,false,"Ошибка \"x\"");)");
     EXPECT_EQ(event_script("progress_a", Json{{"progress", 5}}), R"(window.__quillstone_native.event("progress_a",{"progress":5});)");
 }

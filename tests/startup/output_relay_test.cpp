@@ -13,9 +13,9 @@ namespace {
 // Hands out the given pieces one per read, then the end (or an error).
 startup::ReadOutput pieces(std::vector<std::string> parts, bool end_with_error = false) {
     auto next = std::make_shared<std::size_t>(0);
-    return [parts = std::move(parts), next, end_with_error](std::span<std::uint8_t> into) -> IoResult<std::size_t> {
+    return [parts = std::move(parts), next, end_with_error](std::span<std::uint8_t> into) -> Result<std::size_t> {
         if (*next == parts.size()) {
-            if (end_with_error) return io_fail(IoErrorKind::Os, "Input/output error (os error 5)");
+            if (end_with_error) return fail(ErrorKind::Os, "Input/output error (os error 5)");
             return std::size_t{0};
         }
         const std::string& part = parts[(*next)++];

@@ -34,7 +34,7 @@ TEST(StartGameCommand, AProfileThatDoesNotDecodeIsRefusedWithoutItsValues) {
     // The array form with the token where a boolean belongs.
     const auto reply = call(arguments("jre", Json::array({"player", "uuid", "token-secret", "refresh-secret", "x"})));
     ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error(),
+    EXPECT_EQ(reply.error().message,
               "invalid args `profile` for command `start_game`: lib_access: unexpected value (not shown: a profile holds secrets)");
 }
 
@@ -42,7 +42,7 @@ TEST(StartGameCommand, AJavaDirOutsideTheGameFolderIsAFailedCall) {
     const auto reply = call(arguments("../../bin", {{"username", "p"}, {"uuid", "u"}, {"lib_access", false},
                                                     {"refresh", "r"}, {"token", "t"}}));
     ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error(), "Game not started: the build's java_dir leads outside its game folder");
+    EXPECT_EQ(reply.error().message, "Game not started: the build's java_dir leads outside its game folder");
 }
 
 }  // namespace

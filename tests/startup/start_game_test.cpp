@@ -36,6 +36,7 @@ const std::vector<std::uint8_t> kSession{1, 2, 3, 250};
 struct Seen {
     std::mutex mutex;
     std::vector<std::string> events;
+    std::vector<std::string> reports;  // lines for the error stream
     int sessions = 0;
     int starts = 0;
     int opens = 0;
@@ -66,7 +67,7 @@ struct Launch {
                  "bin/quillstone-run"};
 #endif
         auto seen_here = seen;
-        deps.create_session = [seen_here](std::string_view) -> IoResult<std::vector<std::uint8_t>> {
+        deps.create_session = [seen_here](std::string_view) -> Result<std::vector<std::uint8_t>> {
             ++seen_here->sessions;
             return kSession;
         };
@@ -84,6 +85,10 @@ struct Launch {
         deps.emit = [seen_here](const std::string& text) {
             std::lock_guard lock(seen_here->mutex);
             seen_here->events.push_back(text);
+        };
+        deps.report = [seen_here](const std::string& line) {
+            std::lock_guard lock(seen_here->mutex);
+            seen_here->reports.push_back(line);
         };
     }
 
@@ -149,7 +154,7 @@ public:
     }
 
 private:
-    IoResult<platform::HandoffListener> listener_;
+    Result<platform::HandoffListener> listener_;
     std::mutex mutex_;
     std::vector<std::string> received_;
     std::thread thread_;
@@ -161,7 +166,7 @@ TEST(StartGame, AJavaDirOutsideTheGameFolderFailsBeforeAnythingIsSent) {
         launch.request.output.java_dir = java_dir;
         const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
         ASSERT_FALSE(result) << java_dir;
-        EXPECT_EQ(result.error(), "Game not started: the build's java_dir leads outside its game folder");
+        EXPECT_EQ(result.error().message, "Game not started: the build's java_dir leads outside its game folder");
         EXPECT_EQ(launch.seen->sessions, 0) << java_dir;
         EXPECT_TRUE(launch.seen->events.empty()) << java_dir;
     }
@@ -183,13 +188,15 @@ TEST(StartGame, StarterPathJoinedAsWritten) {
 
 TEST(StartGame, NoSessionNoStart) {
     Launch launch("no-session");
-    launch.deps.create_session = [](std::string_view) -> IoResult<std::vector<std::uint8_t>> {
-        return io_fail(IoErrorKind::Other, "Неудачная попытка создать игровую сессию");
+    launch.deps.create_session = [](std::string_view) -> Result<std::vector<std::uint8_t>> {
+        return fail(ErrorKind::Other, "Неудачная попытка создать игровую сессию");
     };
     const auto result = startup::start_game(launch.request, launch.texts, launch.deps);
     ASSERT_TRUE(result);
     EXPECT_FALSE(*result);
     EXPECT_EQ(launch.seen->events, (std::vector<std::string>{"session not created"}));
+    EXPECT_EQ(launch.seen->reports,
+              (std::vector<std::string>{"session not created: Неудачная попытка создать игровую сессию"}));
     EXPECT_EQ(launch.seen->starts, 0);
     EXPECT_EQ(launch.seen->opens, 0);
 }
@@ -221,6 +228,10 @@ TEST(StartGame, ElevenAttemptsTenSleepsWhenNobodyServesTheChannel) {
     EXPECT_EQ(launch.seen->opens, 11);
     EXPECT_EQ(launch.seen->sleeps, std::vector<std::chrono::milliseconds>(10, 1s));
     EXPECT_EQ(launch.seen->events, (std::vector<std::string>{"fail connection to process"}));
+    // Why: the last attempt's reason, the system's text for a channel nobody serves.
+    ASSERT_EQ(launch.seen->reports.size(), 1u);
+    EXPECT_TRUE(launch.seen->reports[0].starts_with("fail connection to process: ")) << launch.seen->reports[0];
+    EXPECT_TRUE(launch.seen->reports[0].ends_with(")")) << launch.seen->reports[0];  // "... (os error N)"
 }
 
 #ifndef _WIN32
@@ -250,6 +261,10 @@ TEST(StartGame, AForeignPeerOnTheChannelGetsNothing) {
     EXPECT_EQ(foreign.received(), std::vector<std::string>(startup::kHandoffAttempts, ""));
     EXPECT_EQ(launch.seen->sleeps.size(), 10u);
     EXPECT_EQ(launch.seen->events, (std::vector<std::string>{"fail connection to process"}));
+    EXPECT_EQ(launch.seen->reports, (std::vector<std::string>{
+                                        "fail connection to process: the channel is served by process " +
+                                        std::to_string(platform::current_process_id()) +
+                                        ", which is not the started program nor one it started"}));
 }
 
 TEST(StartGame, WithDebugOffATalkativeGameEndsAndNothingReachesTheInterface) {
@@ -337,7 +352,7 @@ TEST(Starter, AGarbagePayloadIsRefusedWithoutACrash) {
     test::ScopedEnv record_env("QUILL_STARTER_RECORD", (tree.root() / "record.json").string());
     auto starter = platform::start_with_output_pipe(test::starter_program());
     ASSERT_TRUE(starter) << starter.error().message;
-    IoResult<platform::HandoffConnection> connection = io_fail(IoErrorKind::Other, "not yet");
+    Result<platform::HandoffConnection> connection = fail(ErrorKind::Other, "not yet");
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!connection && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);

@@ -39,7 +39,7 @@ TEST(ReadVarInt, FifthByteWithContinuationBitFails) {
     ScriptedReader in(Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x8F});
     auto value = stream::read_varint(in);
     ASSERT_FALSE(value);
-    EXPECT_EQ(value.error().kind, IoErrorKind::InvalidData);
+    EXPECT_EQ(value.error().kind, ErrorKind::InvalidData);
     EXPECT_EQ(value.error().message, "VarInt too large");
 }
 
@@ -57,7 +57,7 @@ TEST(ReadPrimitives, BooleanOtherThanZeroOrOneFails) {
     ScriptedReader in(Bytes{0x02});
     auto value = stream::read_bool(in);
     ASSERT_FALSE(value);
-    EXPECT_EQ(value.error().kind, IoErrorKind::InvalidData);
+    EXPECT_EQ(value.error().kind, ErrorKind::InvalidData);
     EXPECT_EQ(value.error().message, "Invalid boolean: 2");
 }
 
@@ -100,7 +100,7 @@ TEST(ReadBytes, BadLengthsFailBeforeReadingOn) {
         ScriptedReader in(c.wire);
         auto bytes = stream::read_bytes(in, c.hint);
         ASSERT_FALSE(bytes);
-        EXPECT_EQ(bytes.error().kind, IoErrorKind::InvalidData);
+        EXPECT_EQ(bytes.error().kind, ErrorKind::InvalidData);
         EXPECT_EQ(bytes.error().message, c.message);
         EXPECT_EQ(in.remaining(), 1u) << c.message;  // the byte after the length stays unread
     }
@@ -110,7 +110,7 @@ TEST(ReadBytes, PeerClosingMidArrayIsEndOfData) {
     ScriptedReader in(std::deque<Bytes>{{0x05, 'a'}, {'b'}});
     auto bytes = stream::read_bytes(in, 1);
     ASSERT_FALSE(bytes);
-    EXPECT_EQ(bytes.error().kind, IoErrorKind::UnexpectedEof);
+    EXPECT_EQ(bytes.error().kind, ErrorKind::UnexpectedEof);
     EXPECT_EQ(bytes.error().message, "failed to fill whole buffer");
 }
 
@@ -135,7 +135,7 @@ TEST(ReadText, AsciiAndUtf8) {
     ScriptedReader broken(Bytes{0x03, 'a', 0xD0, 'b'});
     auto bad = stream::read_string(broken);
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().kind, IoErrorKind::InvalidData);
+    EXPECT_EQ(bad.error().kind, ErrorKind::InvalidData);
     EXPECT_EQ(bad.error().message, "invalid utf-8 sequence of 1 bytes from index 1");
 }
 
@@ -162,7 +162,7 @@ TEST(WriteText, MaximumIsCheckedBeforeAnythingIsSent) {
     RecordingWriter out;
     auto too_long = stream::write_string(out, std::string(256, 'x'), 255);
     ASSERT_FALSE(too_long);
-    EXPECT_EQ(too_long.error().kind, IoErrorKind::InvalidData);
+    EXPECT_EQ(too_long.error().kind, ErrorKind::InvalidData);
     EXPECT_EQ(too_long.error().message, "String too long");
     EXPECT_EQ(out.calls, 0);
 
@@ -222,7 +222,7 @@ TEST(WriteFixed, IntegersBigEndianAndZeroAcceptingPeer) {
     stuck.accept_nothing = true;
     auto r = stream::write_byte(stuck, 1);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().kind, IoErrorKind::WriteZero);
+    EXPECT_EQ(r.error().kind, ErrorKind::WriteZero);
     EXPECT_EQ(r.error().message, "failed to write whole buffer");
 }
 

@@ -40,7 +40,7 @@ TEST(Handshake, BytesAsThePeerReceivesThem) {
 TEST(Handshake, AdmissionAnswers) {
     struct Case {
         std::vector<std::uint8_t> answer;
-        IoErrorKind kind;
+        ErrorKind kind;
         std::string message;
     };
     std::vector<std::uint8_t> refusal{0x00, 0x0C};
@@ -48,10 +48,10 @@ TEST(Handshake, AdmissionAnswers) {
     refusal[1] = static_cast<std::uint8_t>(text.size());
     refusal.insert(refusal.end(), text.begin(), text.end());
     const std::vector<Case> cases{
-        {refusal, IoErrorKind::NotConnected, text},
-        {{0x05}, IoErrorKind::InvalidData, "Invalid boolean: 5"},
-        {{0x00, 0x02, 0xFF, 0xFE}, IoErrorKind::InvalidData, "invalid utf-8 sequence of 1 bytes from index 0"},
-        {{}, IoErrorKind::UnexpectedEof, "failed to fill whole buffer"},
+        {refusal, ErrorKind::NotConnected, text},
+        {{0x05}, ErrorKind::InvalidData, "Invalid boolean: 5"},
+        {{0x00, 0x02, 0xFF, 0xFE}, ErrorKind::InvalidData, "invalid utf-8 sequence of 1 bytes from index 0"},
+        {{}, ErrorKind::UnexpectedEof, "failed to fill whole buffer"},
     };
     for (const auto& c : cases) {
         LoopbackPeer peer(kHandshakeLength, c.answer);
@@ -96,7 +96,7 @@ TEST(Connect, FirstRefusingAddressIsSkipped) {
 TEST(Connect, Failures) {
     auto refused = stream::connect(test::stream_to(test::closed_port()), 0);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().kind, IoErrorKind::Os);
+    EXPECT_EQ(refused.error().kind, ErrorKind::Os);
 #ifdef _WIN32
     EXPECT_EQ(refused.error().message, platform::os_error_text(10061));  // WSAECONNREFUSED
 #else
@@ -122,7 +122,7 @@ TEST(Connect, AbsentServerKeyFailsBeforeAnythingIsSent) {
     // A port where nothing listens: had it tried to connect, the failure would be "refused".
     auto connection = stream::connect(test::stream_to(test::closed_port(), std::nullopt), 0);
     ASSERT_FALSE(connection);
-    EXPECT_EQ(connection.error().kind, IoErrorKind::NotConnected);
+    EXPECT_EQ(connection.error().kind, ErrorKind::NotConnected);
     EXPECT_EQ(connection.error().message, "The launcher server's public key is not available in this build");
 }
 
@@ -138,8 +138,8 @@ TEST(MakeStream, NeedsBothConfigurations) {
     EXPECT_EQ(s->port, 4242);
     EXPECT_EQ(s->timeout_ms, 700);
     EXPECT_EQ(s->handshake_value, 99);
-    EXPECT_FALSE(stream::make_stream(std::unexpected(std::string("bad")), env));
-    EXPECT_FALSE(stream::make_stream(state, std::unexpected(std::string("bad"))));
+    EXPECT_FALSE(stream::make_stream(fail(ErrorKind::InvalidData, "bad"), env));
+    EXPECT_FALSE(stream::make_stream(state, fail(ErrorKind::InvalidData, "bad")));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ public:
     explicit ScriptedReader(std::deque<Bytes> chunks) : chunks_(std::move(chunks)) {}
     explicit ScriptedReader(Bytes all) { chunks_.push_back(std::move(all)); }
 
-    IoResult<std::size_t> receive(std::span<std::uint8_t> into) override {
+    Result<std::size_t> receive(std::span<std::uint8_t> into) override {
         ++calls;
         while (!chunks_.empty() && chunks_.front().empty()) chunks_.pop_front();
         if (chunks_.empty()) return 0;
@@ -46,7 +46,7 @@ private:
 
 class RecordingWriter final : public stream::ByteWriter {
 public:
-    IoResult<std::size_t> send(std::span<const std::uint8_t> bytes) override {
+    Result<std::size_t> send(std::span<const std::uint8_t> bytes) override {
         ++calls;
         if (accept_nothing) return 0;
         sent.insert(sent.end(), bytes.begin(), bytes.end());

@@ -59,10 +59,10 @@ TEST(LauncherImage, OnlyImagesSignedWithTheBuildsKeyPass) {
         auto verified = util::verify_launcher_image(c.image, key);
         EXPECT_EQ(verified.has_value(), !c.error.has_value()) << c.name;
         if (c.error && !verified) {
-            EXPECT_EQ(verified.error(), *c.error) << c.name;
+            EXPECT_EQ(verified.error().message, *c.error) << c.name;
         }
     }
-    EXPECT_EQ(util::verify_launcher_image(good, std::nullopt).error(), "the build has no usable update-signing key");
+    EXPECT_EQ(util::verify_launcher_image(good, std::nullopt).error().message, "the build has no usable update-signing key");
 }
 
 TEST(LauncherImage, PartsOfASignedImage) {

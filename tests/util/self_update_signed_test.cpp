@@ -63,14 +63,14 @@ TEST(SelfUpdate, ReplaceFailuresLeaveTheLauncherRunning) {
     auto signed_by_another = test::signed_launcher_image({'a', 'b'});
     signed_by_another[0] = 'x';
     struct Case {
-        IoResult<fs::path> executable;
+        Result<fs::path> executable;
         std::vector<std::uint8_t> image;
         std::expected<util::ReplaceOutcome, std::string> outcome;
         std::string stderr_text;
         std::size_t files_left;  // in the folder afterwards
     };
     const std::vector<Case> cases{
-        {io_fail(IoErrorKind::Os, "No such file or directory (os error 2)"), {1}, std::unexpected("Failed to get current exe path"), "", 0},
+        {fail(ErrorKind::Os, "No such file or directory (os error 2)"), {1}, std::unexpected("Failed to get current exe path"), "", 0},
         {fs::path(kLauncherName), {1}, std::unexpected("Failed to get executable directory"), "", 0},
         // Nothing that its operators did not sign is saved, let alone started.
         {folder.path() / kLauncherName, {}, util::ReplaceOutcome::Refused,
@@ -88,13 +88,18 @@ TEST(SelfUpdate, ReplaceFailuresLeaveTheLauncherRunning) {
         {folder.path() / kLauncherName, not_a_program, util::ReplaceOutcome::NotStarted,
          "Failed to start new launcher: Exec format error (os error 8)\n", 1},
     };
+    // The outcome as the table spells it: a failure by its message.
+    const auto as_text = [](const Result<util::ReplaceOutcome>& r) -> std::expected<util::ReplaceOutcome, std::string> {
+        if (r) return *r;
+        return std::unexpected(r.error().message);
+    };
     for (const auto& c : cases) {
         bool exit_requested = false;
         const util::ReplaceSetup setup{c.executable, [&](int) { return exit_requested = true; }, util::update_signing_key()};
         testing::internal::CaptureStderr();
         const auto outcome = util::replace_launcher(c.image, setup);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_text);
-        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(as_text(outcome), c.outcome);
         EXPECT_FALSE(exit_requested);
         const auto names = names_in(folder.path());
         ASSERT_EQ(names.size(), c.files_left);

@@ -49,14 +49,14 @@ TEST(SelfUpdate, FinishWithoutTakingOver) {
     fs::create_directories(directory / "inside");
 
     struct Case {
-        IoResult<fs::path> executable;
+        Result<fs::path> executable;
         fs::path old_path;
         util::FinishOutcome outcome;
         std::string stderr_text;
     };
     // Under Wine the running probe's file cannot be deleted either, as on Windows.
     std::vector<Case> cases{
-        {io_fail(IoErrorKind::Os, "gone"), held, util::FinishOutcome::NoExecutablePath, "Failed to get current exe path\n"},
+        {fail(ErrorKind::Os, "gone"), held, util::FinishOutcome::NoExecutablePath, "Failed to get current exe path\n"},
         {running, held, util::FinishOutcome::OldStillHeld, "Gave up waiting for the old launcher to end: " + held.string() + "\n"},
         // Only the launcher's own file in the running one's folder: never another name, never elsewhere.
         {running, folder.path() / "victim.dll", util::FinishOutcome::NotOurs,
@@ -123,7 +123,7 @@ TEST(SelfUpdate, TemporaryNamesAreUniformOverLettersAndDigits) {
     std::map<char, int> counts;
     for (int i = 0; i < 40000; ++i) {
         const auto name = util::temporary_launcher_name();
-        ASSERT_TRUE(name) << name.error();
+        ASSERT_TRUE(name) << name.error().message;
         ASSERT_TRUE(is_temporary_name(*name)) << *name;
         for (std::size_t k = 0; k < 10; ++k) ++counts[(*name)[k]];
     }

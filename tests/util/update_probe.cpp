@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
                                        util::update_signing_key()};
         auto replaced = util::replace_launcher(image->bytes, setup);
         if (!replaced) {
-            log_line("failed " + replaced.error());
+            log_line("failed " + replaced.error().message);
             return 1;
         }
         if (exit_requested) {

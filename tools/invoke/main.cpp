@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     const auto reply = result.get();
     if (!reply) {
         std::lock_guard lock(*stderr_lock);
-        std::cerr << reply.error() << '\n';
+        std::cerr << reply.error().message << '
+';
         return 1;
     }
     std::cout << reply->dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';

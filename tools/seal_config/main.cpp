@@ -51,7 +51,7 @@ std::vector<std::uint8_t> read_file(const fs::path& path) {
 template <class Record>
 void check_document(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     auto json = parse_json_strict(std::string(bytes.begin(), bytes.end()));
-    if (!json) die(path.string() + ": " + json.error());
+    if (!json) die(path.string() + ": " + json.error().message);
     auto record = decode_json<Record>(*json);
     if (!record) die(path.string() + ": " + record.error().text());
 }
@@ -107,7 +107,7 @@ std::string seal(const std::string& name, const std::vector<std::uint8_t>& plain
     auto block = random_bytes<16>();
     block[0] &= 0x7F;  // keeps the counter far from wrapping within any document
     auto stored = crypto::aes256_ctr(key, block, plain);
-    if (!stored) die(name + ": " + stored.error());
+    if (!stored) die(name + ": " + stored.error().message);
     std::string out;
     out += "constexpr std::array<std::uint8_t, " + std::to_string(stored->size()) + "> " + name + "_stored{" +
            byte_list(*stored) + "\n};\n";
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     if (!crypto::parse_rsa_public_key_der(signing_key_der)) die(signing_key_path.string() + ": not an RSA SubjectPublicKeyInfo");
 
     auto build_json = parse_json_strict(std::string(build.begin(), build.end()));
-    if (!build_json) die("build.json: " + build_json.error());
+    if (!build_json) die("build.json: " + build_json.error().message);
     const auto mask = build_json->find("handshake_mask");
     if (mask == build_json->end() || !mask->is_number_unsigned() || mask->get<std::uint64_t>() > 0xFFFF) {
         die("build.json: handshake_mask must be a whole number from 0 to 65535");
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     std::ranges::copy(store_constant->get_ref<const std::string&>(), store_constant_bytes.begin());
 
     auto hidden_json = parse_json_strict(std::string(hidden.begin(), hidden.end()));
-    if (!hidden_json) die("hidden.json: " + hidden_json.error());
+    if (!hidden_json) die("hidden.json: " + hidden_json.error().message);
     if (!hidden_json->is_object()) die("hidden.json: expected an object of named texts");
     for (const auto& [name, value] : hidden_json->items()) {
         const bool known = std::ranges::any_of(kHiddenTexts, [&name](const HiddenText& text) { return text.name == name; });
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
         if (fs::exists(settings / file)) {
             const auto system_hidden = read_file(settings / file);
             auto overrides = parse_json_strict(std::string(system_hidden.begin(), system_hidden.end()));
-            if (!overrides) die(file + ": " + overrides.error());
+            if (!overrides) die(file + ": " + overrides.error().message);
             if (!overrides->is_object()) die(file + ": expected an object of named texts");
             for (const auto& [name, value] : overrides->items()) {
                 if (!hidden_json->contains(name)) die(file + ": `" + name + "` replaces no text of hidden.json");

@@ -10,13 +10,13 @@
 namespace quill::crypto {
 namespace {
 
-std::unexpected<std::string> decrypt_error() { return std::unexpected(std::string("Error")); }
+std::unexpected<Error> decrypt_error() { return fail(ErrorKind::InvalidData, "Error"); }
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> aes256_gcm_seal(const Aes256Key& key, const GcmNonce& nonce,
-                                                                      std::span<const std::uint8_t> plaintext) {
-    if (plaintext.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(std::string("plaintext too long"));
+Result<std::vector<std::uint8_t>> aes256_gcm_seal(const Aes256Key& key, const GcmNonce& nonce,
+                                                  std::span<const std::uint8_t> plaintext) {
+    if (plaintext.size() > static_cast<std::size_t>(INT_MAX)) return fail(ErrorKind::InvalidInput, "plaintext too long");
     std::vector<std::uint8_t> out(plaintext.size() + kGcmTagSize);
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     int written = 0;
@@ -28,13 +28,13 @@ std::expected<std::vector<std::uint8_t>, std::string> aes256_gcm_seal(const Aes2
         EVP_EncryptFinal_ex(ctx.get(), out.data() + written, &final_written) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kGcmTagSize),
                             out.data() + plaintext.size()) != 1) {
-        return std::unexpected(std::string("AES-256-GCM failed"));
+        return fail(ErrorKind::Library, "AES-256-GCM failed");
     }
     return out;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> aes256_gcm_open(const Aes256Key& key, const GcmNonce& nonce,
-                                                                      std::span<const std::uint8_t> sealed) {
+Result<std::vector<std::uint8_t>> aes256_gcm_open(const Aes256Key& key, const GcmNonce& nonce,
+                                                  std::span<const std::uint8_t> sealed) {
     if (sealed.size() < kGcmTagSize || sealed.size() - kGcmTagSize > static_cast<std::size_t>(INT_MAX)) {
         return decrypt_error();
     }

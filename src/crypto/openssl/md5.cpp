@@ -6,11 +6,11 @@
 
 namespace quill::crypto {
 
-std::expected<Md5Digest, std::string> md5(std::span<const std::uint8_t> data) {
+Result<Md5Digest> md5(std::span<const std::uint8_t> data) {
     Md5Digest digest{};
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1 || length != digest.size()) {
-        return std::unexpected(std::string("MD5 is not available"));
+        return fail(ErrorKind::Library, "MD5 is not available");
     }
     return digest;
 }
@@ -33,11 +33,11 @@ bool Md5Hasher::update(std::span<const std::uint8_t> data) {
     return EVP_DigestUpdate(context_->ctx.get(), data.data(), data.size()) == 1;
 }
 
-std::expected<Md5Digest, std::string> Md5Hasher::finish() {
+Result<Md5Digest> Md5Hasher::finish() {
     Md5Digest digest{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context_->ctx.get(), digest.data(), &length) != 1 || length != digest.size()) {
-        return std::unexpected(std::string("MD5 is not available"));
+        return fail(ErrorKind::Library, "MD5 is not available");
     }
     return digest;
 }

@@ -80,20 +80,20 @@ std::optional<RsaPublicKey> parse_rsa_public_key_der(std::span<const std::uint8_
     return RsaPublicKey{bn_bytes(n), bn_bytes(e)};
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> rsa_encrypt_pkcs1(const RsaPublicKey& key,
+Result<std::vector<std::uint8_t>> rsa_encrypt_pkcs1(const RsaPublicKey& key,
                                                                          std::span<const std::uint8_t> message) {
     Pkey pkey = to_pkey(key);
-    if (!pkey) return std::unexpected(std::string("unusable RSA public key"));
+    if (!pkey) return fail(ErrorKind::InvalidData, "unusable RSA public key");
     std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new(pkey.get(), nullptr));
     std::size_t out_len = 0;
     if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
         EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
         EVP_PKEY_encrypt(ctx.get(), nullptr, &out_len, message.data(), message.size()) != 1) {
-        return std::unexpected(std::string("RSA encryption failed"));
+        return fail(ErrorKind::Library, "RSA encryption failed");
     }
     std::vector<std::uint8_t> out(out_len);
     if (EVP_PKEY_encrypt(ctx.get(), out.data(), &out_len, message.data(), message.size()) != 1) {
-        return std::unexpected(std::string("RSA encryption failed"));
+        return fail(ErrorKind::Library, "RSA encryption failed");
     }
     out.resize(out_len);
     return out;

@@ -13,18 +13,18 @@ struct MdCtxFree {
 
 }  // namespace
 
-std::expected<Sha256Digest, std::string> sha256(std::span<const std::span<const std::uint8_t>> parts) {
+Result<Sha256Digest> sha256(std::span<const std::span<const std::uint8_t>> parts) {
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-        return std::unexpected(std::string("SHA-256 is not available"));
+        return fail(ErrorKind::Library, "SHA-256 is not available");
     }
     for (const auto part : parts) {
-        if (EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1) return std::unexpected(std::string("SHA-256 failed"));
+        if (EVP_DigestUpdate(ctx.get(), part.data(), part.size()) != 1) return fail(ErrorKind::Library, "SHA-256 failed");
     }
     Sha256Digest digest{};
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 || length != digest.size()) {
-        return std::unexpected(std::string("SHA-256 failed"));
+        return fail(ErrorKind::Library, "SHA-256 failed");
     }
     return digest;
 }

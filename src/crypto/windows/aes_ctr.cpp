@@ -14,16 +14,16 @@ constexpr std::size_t kBatchBlocks = 4096;
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> aes256_ctr(const Aes256Key& key, const CounterBlock& initial,
-                                                                 std::span<const std::uint8_t> data) {
+Result<std::vector<std::uint8_t>> aes256_ctr(const Aes256Key& key, const CounterBlock& initial,
+                                             std::span<const std::uint8_t> data) {
     const std::uint64_t blocks = (data.size() + 15) / 16;
-    if (counter_would_wrap(initial, blocks)) return std::unexpected(std::string("counter would wrap within the data"));
+    if (counter_would_wrap(initial, blocks)) return fail(ErrorKind::InvalidInput, "counter would wrap within the data");
     std::vector<std::uint8_t> out(data.begin(), data.end());
     if (data.empty()) return out;
 
     const cng::Algorithm aes = cng::open_algorithm(BCRYPT_AES_ALGORITHM, BCRYPT_CHAIN_MODE_ECB);
     const cng::Key aes_key = aes ? cng::symmetric_key(aes.get(), key) : nullptr;
-    if (!aes_key) return std::unexpected(std::string("AES-256-CTR failed"));
+    if (!aes_key) return fail(ErrorKind::Library, "AES-256-CTR failed");
 
     CounterBlock counter = initial;
     std::vector<std::uint8_t> stream(std::min<std::uint64_t>(blocks, kBatchBlocks) * 16);
@@ -39,7 +39,7 @@ std::expected<std::vector<std::uint8_t>, std::string> aes256_ctr(const Aes256Key
         if (!cng::ok(::BCryptEncrypt(aes_key.get(), stream.data(), length, nullptr, nullptr, 0, stream.data(), length,
                                      &written, 0)) ||
             written != length) {
-            return std::unexpected(std::string("AES-256-CTR failed"));
+            return fail(ErrorKind::Library, "AES-256-CTR failed");
         }
         for (std::size_t i = 0; i < piece; ++i) out[at + i] ^= stream[i];
     }

@@ -7,7 +7,7 @@
 namespace quill::crypto {
 namespace {
 
-std::unexpected<std::string> decrypt_error() { return std::unexpected(std::string("Error")); }
+std::unexpected<Error> decrypt_error() { return fail(ErrorKind::InvalidData, "Error"); }
 
 cng::Key gcm_key(const Aes256Key& key, cng::Algorithm& aes) {
     aes = cng::open_algorithm(BCRYPT_AES_ALGORITHM, BCRYPT_CHAIN_MODE_GCM);
@@ -26,9 +26,9 @@ BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO mode_info(const GcmNonce& nonce, std::uint
 
 }  // namespace
 
-std::expected<std::vector<std::uint8_t>, std::string> aes256_gcm_seal(const Aes256Key& key, const GcmNonce& nonce,
-                                                                      std::span<const std::uint8_t> plaintext) {
-    if (plaintext.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(std::string("plaintext too long"));
+Result<std::vector<std::uint8_t>> aes256_gcm_seal(const Aes256Key& key, const GcmNonce& nonce,
+                                                  std::span<const std::uint8_t> plaintext) {
+    if (plaintext.size() > static_cast<std::size_t>(INT_MAX)) return fail(ErrorKind::InvalidInput, "plaintext too long");
     std::vector<std::uint8_t> out(plaintext.size() + kGcmTagSize);
     cng::Algorithm aes;
     const cng::Key aes_key = gcm_key(key, aes);
@@ -39,13 +39,13 @@ std::expected<std::vector<std::uint8_t>, std::string> aes256_gcm_seal(const Aes2
         !cng::ok(::BCryptEncrypt(aes_key.get(), cng::input(plaintext), length, &info, nullptr, 0, out.data(), length,
                                  &written, 0)) ||
         written != length) {
-        return std::unexpected(std::string("AES-256-GCM failed"));
+        return fail(ErrorKind::Library, "AES-256-GCM failed");
     }
     return out;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> aes256_gcm_open(const Aes256Key& key, const GcmNonce& nonce,
-                                                                      std::span<const std::uint8_t> sealed) {
+Result<std::vector<std::uint8_t>> aes256_gcm_open(const Aes256Key& key, const GcmNonce& nonce,
+                                                  std::span<const std::uint8_t> sealed) {
     if (sealed.size() < kGcmTagSize || sealed.size() - kGcmTagSize > static_cast<std::size_t>(INT_MAX)) {
         return decrypt_error();
     }

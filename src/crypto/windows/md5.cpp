@@ -5,11 +5,11 @@
 namespace quill::crypto {
 namespace {
 
-std::unexpected<std::string> unavailable() { return std::unexpected(std::string("MD5 is not available")); }
+std::unexpected<Error> unavailable() { return fail(ErrorKind::Library, "MD5 is not available"); }
 
 }  // namespace
 
-std::expected<Md5Digest, std::string> md5(std::span<const std::uint8_t> data) {
+Result<Md5Digest> md5(std::span<const std::uint8_t> data) {
     Md5Hasher hasher;
     if (!hasher.begin() || !hasher.update(data)) return unavailable();
     return hasher.finish();
@@ -37,7 +37,7 @@ bool Md5Hasher::update(std::span<const std::uint8_t> data) {
     return context_->hash && cng::hash_data(context_->hash.get(), data);
 }
 
-std::expected<Md5Digest, std::string> Md5Hasher::finish() {
+Result<Md5Digest> Md5Hasher::finish() {
     Md5Digest digest{};
     // A finished hash object cannot take more data: drop it, so that only begin() starts another.
     const cng::Hash hash = std::move(context_->hash);

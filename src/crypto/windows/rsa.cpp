@@ -58,20 +58,20 @@ std::optional<PublicKey> import_public_key(const RsaPublicKey& key) {
 
 std::optional<RsaPublicKey> parse_rsa_public_key_der(std::span<const std::uint8_t> der) { return read_rsa_spki(der); }
 
-std::expected<std::vector<std::uint8_t>, std::string> rsa_encrypt_pkcs1(const RsaPublicKey& key,
+Result<std::vector<std::uint8_t>> rsa_encrypt_pkcs1(const RsaPublicKey& key,
                                                                          std::span<const std::uint8_t> message) {
     const auto imported = import_public_key(key);
-    if (!imported) return std::unexpected(std::string("unusable RSA public key"));
+    if (!imported) return fail(ErrorKind::InvalidData, "unusable RSA public key");
     // Checked here rather than left to CNG, so that the limit is the same on every system.
     if (message.size() + kPkcs1Overhead > imported->modulus_bytes) {
-        return std::unexpected(std::string("RSA encryption failed"));
+        return fail(ErrorKind::Library, "RSA encryption failed");
     }
     std::vector<std::uint8_t> out(imported->modulus_bytes);
     ULONG written = 0;
     if (!cng::ok(::BCryptEncrypt(imported->key.get(), cng::input(message), static_cast<ULONG>(message.size()), nullptr,
                                  nullptr, 0, out.data(), static_cast<ULONG>(out.size()), &written, BCRYPT_PAD_PKCS1)) ||
         written != out.size()) {
-        return std::unexpected(std::string("RSA encryption failed"));
+        return fail(ErrorKind::Library, "RSA encryption failed");
     }
     return out;
 }

@@ -4,16 +4,16 @@
 
 namespace quill::crypto {
 
-std::expected<Sha256Digest, std::string> sha256(std::span<const std::span<const std::uint8_t>> parts) {
+Result<Sha256Digest> sha256(std::span<const std::span<const std::uint8_t>> parts) {
     const cng::Algorithm algorithm = cng::open_algorithm(BCRYPT_SHA256_ALGORITHM);
     const cng::Hash hash = algorithm ? cng::create_hash(algorithm.get()) : nullptr;
-    if (!hash) return std::unexpected(std::string("SHA-256 is not available"));
+    if (!hash) return fail(ErrorKind::Library, "SHA-256 is not available");
     for (const auto part : parts) {
-        if (!cng::hash_data(hash.get(), part)) return std::unexpected(std::string("SHA-256 failed"));
+        if (!cng::hash_data(hash.get(), part)) return fail(ErrorKind::Library, "SHA-256 failed");
     }
     Sha256Digest digest{};
     if (!cng::ok(::BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0))) {
-        return std::unexpected(std::string("SHA-256 failed"));
+        return fail(ErrorKind::Library, "SHA-256 failed");
     }
     return digest;
 }

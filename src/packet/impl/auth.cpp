@@ -21,25 +21,25 @@ std::size_t key_bytes(const crypto::RsaPublicKey& key) {
 }
 
 // The password's UTF-8 bytes sealed with the server's key. The texts name only sizes.
-IoResult<std::vector<std::uint8_t>> seal_password(const crypto::RsaPublicKey& key, std::string_view password) {
+Result<std::vector<std::uint8_t>> seal_password(const crypto::RsaPublicKey& key, std::string_view password) {
     const std::size_t bytes = key_bytes(key);
     const std::size_t room = bytes > kPkcs1Overhead ? bytes - kPkcs1Overhead : 0;
     if (password.size() > room) {
-        return io_fail(IoErrorKind::InvalidInput, "Password too long: at most " + std::to_string(room) + " bytes can be sent");
+        return fail(ErrorKind::InvalidInput, "Password too long: at most " + std::to_string(room) + " bytes can be sent");
     }
     auto sealed = crypto::rsa_encrypt_pkcs1(
         key, std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()));
-    if (!sealed) return io_fail(IoErrorKind::InvalidInput, sealed.error());
+    if (!sealed) return fail(ErrorKind::InvalidInput, sealed.error().message);
     return std::move(*sealed);
 }
 
 }  // namespace
 
-IoResult<PlayerProfile> try_authorize(const std::optional<stream::Stream>& stream, std::string_view username,
-                                      std::string_view password) {
+Result<PlayerProfile> try_authorize(const std::optional<stream::Stream>& stream, std::string_view username,
+                                    std::string_view password) {
     auto connection = open_request(stream, RequestKind::Authorize);
     if (!connection) return std::unexpected(connection.error());
-    if (auto r = expect_status(connection->reader, IoErrorKind::InvalidData,
+    if (auto r = expect_status(connection->reader, ErrorKind::InvalidData,
                                "Превышено кол-во попыток авторизации. Попробуйте позже.");
         !r) {
         return std::unexpected(r.error());
@@ -51,19 +51,19 @@ IoResult<PlayerProfile> try_authorize(const std::optional<stream::Stream>& strea
     if (auto r = stream::write_bytes(connection->writer, *sealed, stream::kMaxEncryptedField); !r) {
         return std::unexpected(r.error());
     }
-    if (auto r = expect_status(connection->reader, IoErrorKind::InvalidData, "Неверный логин или пароль"); !r) {
+    if (auto r = expect_status(connection->reader, ErrorKind::InvalidData, "Неверный логин или пароль"); !r) {
         return std::unexpected(r.error());
     }
     return read_profile(connection->reader);
 }
 
-IoResult<PlayerProfile> try_refresh(const std::optional<stream::Stream>& stream, std::string_view refresh_token) {
+Result<PlayerProfile> try_refresh(const std::optional<stream::Stream>& stream, std::string_view refresh_token) {
     auto connection = open_request(stream, RequestKind::Refresh);
     if (!connection) return std::unexpected(connection.error());
     if (auto r = stream::write_string(connection->writer, refresh_token, kMaxRefreshToken); !r) {
         return std::unexpected(r.error());
     }
-    if (auto r = expect_status(connection->reader, IoErrorKind::Other,
+    if (auto r = expect_status(connection->reader, ErrorKind::Other,
                                "Требуется авторизация, возможно ваш IP-адрес был изменен");
         !r) {
         return std::unexpected(r.error());
@@ -71,13 +71,13 @@ IoResult<PlayerProfile> try_refresh(const std::optional<stream::Stream>& stream,
     return read_profile(connection->reader);
 }
 
-IoResult<void> logout(const std::optional<stream::Stream>& stream, std::string_view access_token) {
+Result<void> logout(const std::optional<stream::Stream>& stream, std::string_view access_token) {
     auto connection = open_request(stream, RequestKind::Logout);
     if (!connection) return std::unexpected(connection.error());
     if (auto r = stream::write_string(connection->writer, access_token, kMaxAccessToken); !r) {
         return std::unexpected(r.error());
     }
-    return expect_status(connection->reader, IoErrorKind::Other, "fail logout");
+    return expect_status(connection->reader, ErrorKind::Other, "fail logout");
 }
 
 bool try_logout(const std::optional<stream::Stream>& stream, std::string_view access_token, std::ostream& errors) {

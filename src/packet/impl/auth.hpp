@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "packet/impl/auth_records.hpp"
 #include "stream/connection.hpp"
 
@@ -18,14 +18,14 @@ inline constexpr std::size_t kMaxRefreshToken = 64;
 inline constexpr std::size_t kMaxAccessToken = 64;
 
 // Authorize: status, login, encrypted password, status, profile.
-IoResult<PlayerProfile> try_authorize(const std::optional<stream::Stream>& stream, std::string_view username,
-                                      std::string_view password);
+Result<PlayerProfile> try_authorize(const std::optional<stream::Stream>& stream, std::string_view username,
+                                    std::string_view password);
 
 // Refresh: refresh token, status, profile.
-IoResult<PlayerProfile> try_refresh(const std::optional<stream::Stream>& stream, std::string_view refresh_token);
+Result<PlayerProfile> try_refresh(const std::optional<stream::Stream>& stream, std::string_view refresh_token);
 
 // Logout: access token, status. Fails with "fail logout" when the server does not confirm.
-IoResult<void> logout(const std::optional<stream::Stream>& stream, std::string_view access_token);
+Result<void> logout(const std::optional<stream::Stream>& stream, std::string_view access_token);
 
 // Logout that never fails: false on any failure, whose text goes to `errors` as one line.
 bool try_logout(const std::optional<stream::Stream>& stream, std::string_view access_token, std::ostream& errors);

@@ -4,7 +4,7 @@
 
 namespace quill::packet {
 
-IoResult<PlayerProfile> read_profile(stream::ByteReader& in) {
+Result<PlayerProfile> read_profile(stream::ByteReader& in) {
     auto username = stream::read_string(in);
     if (!username) return std::unexpected(username.error());
     auto uuid = stream::read_uuid(in);

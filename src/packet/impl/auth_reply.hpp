@@ -1,7 +1,7 @@
 #pragma once
 // The profile reply that follows a positive status in Authorize and Refresh.
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "packet/impl/auth_records.hpp"
 #include "stream/byte_io.hpp"
 
@@ -9,6 +9,6 @@ namespace quill::packet {
 
 // Name (UTF-8), UUID, library access, then the access token before the refresh token (ASCII).
 // Any codec failure fails the whole profile.
-IoResult<PlayerProfile> read_profile(stream::ByteReader& in);
+Result<PlayerProfile> read_profile(stream::ByteReader& in);
 
 }  // namespace quill::packet

@@ -39,13 +39,13 @@ struct Download {
 // but time lost to a slow server is not banked as a burst beyond this.
 constexpr auto kMaxCatchUp = std::chrono::milliseconds(100);
 
-IoResult<void> paused() { return io_fail(IoErrorKind::Other, "paused"); }
+Result<void> paused() { return fail(ErrorKind::Other, "paused"); }
 
 void note(std::ostream& errors, const std::string& line) { errors << ("Download: " + line + "\n") << std::flush; }
 
-IoResult<void> request_file(stream::ByteWriter& out, std::string_view name) {
+Result<void> request_file(stream::ByteWriter& out, std::string_view name) {
     if (name.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        return io_fail(IoErrorKind::InvalidInput, "File name too long");
+        return fail(ErrorKind::InvalidInput, "File name too long");
     }
     if (auto r = stream::write_byte(out, 0x01); !r) return r;
     if (auto r = stream::write_int32_be(out, static_cast<std::int32_t>(name.size())); !r) return r;
@@ -70,8 +70,8 @@ void throttle(Download& d, std::size_t bytes, Clock::time_point started) {
 // False when the stop flag ended the file before its closing header. A chunk that would take the
 // file past its requested size fails the download before a byte of it is written: a server must
 // not fill the disk through one file.
-IoResult<bool> receive_chunks(Download& d, stream::ByteReader& in, const catalogue::FileRequest& request, std::optional<PartFile>& part,
-                              std::uint64_t& received, bool& all_written) {
+Result<bool> receive_chunks(Download& d, stream::ByteReader& in, const catalogue::FileRequest& request, std::optional<PartFile>& part,
+                            std::uint64_t& received, bool& all_written) {
     while (!d.stop.is_set()) {
         const auto started = Clock::now();
         d.progressed();
@@ -80,7 +80,7 @@ IoResult<bool> receive_chunks(Download& d, stream::ByteReader& in, const catalog
         if (!*chunk) return true;
         received += (*chunk)->size();
         if (received > static_cast<std::uint64_t>(std::max<std::int64_t>(request.size, 0))) {
-            return io_fail(IoErrorKind::InvalidData, "the server sent more than the " + std::to_string(request.size) +
+            return fail(ErrorKind::InvalidData, "the server sent more than the " + std::to_string(request.size) +
                                                          " bytes of " + request.download_path);
         }
         if (part) {
@@ -97,7 +97,7 @@ IoResult<bool> receive_chunks(Download& d, stream::ByteReader& in, const catalog
     return false;
 }
 
-IoResult<bool> run(Download& d, const std::optional<stream::Stream>& stream, std::string_view token) {
+Result<bool> run(Download& d, const std::optional<stream::Stream>& stream, std::string_view token) {
     auto connection = open_request(stream, RequestKind::Download);
     if (!connection) return std::unexpected(connection.error());
     auto& out = connection->writer;
@@ -106,7 +106,7 @@ IoResult<bool> run(Download& d, const std::optional<stream::Stream>& stream, std
     d.timeout_ms = stream->timeout_ms;
     if (auto r = stream::write_string(out, d.output.id, kMaxDownloadField); !r) return std::unexpected(r.error());
     if (auto r = stream::write_string(out, token, kMaxDownloadField); !r) return std::unexpected(r.error());
-    if (auto r = expect_status(in, IoErrorKind::Other, "the server does not serve this build"); !r) {
+    if (auto r = expect_status(in, ErrorKind::Other, "the server does not serve this build"); !r) {
         return std::unexpected(r.error());
     }
 

@@ -6,7 +6,7 @@
 
 namespace quill::packet {
 
-IoResult<FileAnswer> read_file_answer(stream::ByteReader& in) {
+Result<FileAnswer> read_file_answer(stream::ByteReader& in) {
     auto served = stream::read_bool(in);
     if (!served) return std::unexpected(served.error());
     if (!*served) return FileAnswer::Skipped;
@@ -17,11 +17,11 @@ IoResult<FileAnswer> read_file_answer(stream::ByteReader& in) {
     return FileAnswer::Contents;
 }
 
-IoResult<std::optional<std::vector<std::uint8_t>>> read_chunk(stream::ByteReader& in) {
+Result<std::optional<std::vector<std::uint8_t>>> read_chunk(stream::ByteReader& in) {
     auto header = stream::read_int64(in);
     if (!header) return std::unexpected(header.error());
     if (*header == 0) return std::nullopt;
-    if (*header < 0) return io_fail(IoErrorKind::InvalidData, "Invalid chunk header " + std::to_string(*header));
+    if (*header < 0) return fail(ErrorKind::InvalidData, "Invalid chunk header " + std::to_string(*header));
     const auto size_hint = static_cast<std::int32_t>(static_cast<std::uint32_t>(*header));
     auto chunk = stream::read_bytes(in, size_hint);
     if (!chunk) return std::unexpected(chunk.error());

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "stream/byte_io.hpp"
 
 namespace quill::packet {
@@ -20,11 +20,11 @@ enum class FileAnswer {
 
 // The two file booleans and, when contents follow, the announced size (read and not used: only
 // the chunks say how much arrives).
-IoResult<FileAnswer> read_file_answer(stream::ByteReader& in);
+Result<FileAnswer> read_file_answer(stream::ByteReader& in);
 
 // One chunk: nullopt at the closing zero header. The header's low 32 bits, taken as signed, are the
 // array's size hint. A header that is negative as a 64-bit number is refused: no chunk has a
 // negative size, and the transfer cannot be trusted after one.
-IoResult<std::optional<std::vector<std::uint8_t>>> read_chunk(stream::ByteReader& in);
+Result<std::optional<std::vector<std::uint8_t>>> read_chunk(stream::ByteReader& in);
 
 }  // namespace quill::packet

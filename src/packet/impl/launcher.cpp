@@ -14,7 +14,7 @@ namespace {
 // taken as signed, are the array's size hint: negative gives the exact length without a prefix,
 // otherwise a VarInt length prefix follows.
 // Each chunk has its own deadline: the image's length is the server's, a trickle of it is not.
-IoResult<std::vector<std::uint8_t>> read_image(stream::ByteReader& in, stream::ExchangeDeadline& deadline, std::int32_t timeout_ms) {
+Result<std::vector<std::uint8_t>> read_image(stream::ByteReader& in, stream::ExchangeDeadline& deadline, std::int32_t timeout_ms) {
     std::vector<std::uint8_t> image;
     while (true) {
         deadline.restart(stream::chunk_deadline(timeout_ms));
@@ -25,7 +25,7 @@ IoResult<std::vector<std::uint8_t>> read_image(stream::ByteReader& in, stream::E
         auto chunk = stream::read_bytes(in, size_hint);
         if (!chunk) return std::unexpected(chunk.error());
         if (chunk->size() > kMaxLauncherImage - image.size()) {
-            return io_fail(IoErrorKind::InvalidData, "The offered launcher exceeds " + std::to_string(kMaxLauncherImage) + " bytes");
+            return fail(ErrorKind::InvalidData, "The offered launcher exceeds " + std::to_string(kMaxLauncherImage) + " bytes");
         }
         image.insert(image.end(), chunk->begin(), chunk->end());
     }
@@ -33,15 +33,15 @@ IoResult<std::vector<std::uint8_t>> read_image(stream::ByteReader& in, stream::E
 
 }  // namespace
 
-IoResult<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::Stream>& stream,
-                                                    std::span<const std::uint8_t> running_executable) {
+Result<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::Stream>& stream,
+                                                  std::span<const std::uint8_t> running_executable) {
     auto digest = crypto::md5(running_executable);
-    if (!digest) return io_fail(IoErrorKind::Other, digest.error());
+    if (!digest) return fail(ErrorKind::Other, digest.error().message);
     auto connection = open_request(stream, RequestKind::LauncherUpdate);
     if (!connection) return std::unexpected(connection.error());
     // open_request succeeds only with a context that holds the server's key.
     auto sealed = crypto::rsa_encrypt_pkcs1(*stream->public_key, *digest);
-    if (!sealed) return io_fail(IoErrorKind::InvalidInput, sealed.error());
+    if (!sealed) return fail(ErrorKind::InvalidInput, sealed.error().message);
     if (auto r = stream::write_bytes(connection->writer, *sealed, stream::kMaxEncryptedField); !r) {
         return std::unexpected(r.error());
     }
@@ -51,12 +51,12 @@ IoResult<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::
     return read_image(connection->reader, *connection->deadline, stream->timeout_ms);
 }
 
-IoResult<std::vector<std::uint8_t>> create_game_session(const std::optional<stream::Stream>& stream,
-                                                        std::string_view token) {
+Result<std::vector<std::uint8_t>> create_game_session(const std::optional<stream::Stream>& stream,
+                                                      std::string_view token) {
     auto connection = open_request(stream, RequestKind::GameSession);
     if (!connection) return std::unexpected(connection.error());
     if (auto r = stream::write_string(connection->writer, token, kMaxSessionToken); !r) return std::unexpected(r.error());
-    if (auto r = expect_status(connection->reader, IoErrorKind::Other, kSessionRefused); !r) {
+    if (auto r = expect_status(connection->reader, ErrorKind::Other, kSessionRefused); !r) {
         return std::unexpected(r.error());
     }
     // The number only selects the form: negative, exactly -N bytes without a prefix; otherwise a

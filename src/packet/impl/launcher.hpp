@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "stream/connection.hpp"
 
 namespace quill::packet {
@@ -22,8 +22,8 @@ inline constexpr std::size_t kMaxLauncherImage = 256u * 1024u * 1024u;
 // The image the server offers in place of `running_executable` (the running launcher's bytes);
 // empty when the launcher is current. A failure at any point is an error, so an image cut short is
 // never taken for a whole one.
-IoResult<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::Stream>& stream,
-                                                    std::span<const std::uint8_t> running_executable);
+Result<std::vector<std::uint8_t>> launcher_update(const std::optional<stream::Stream>& stream,
+                                                  std::span<const std::uint8_t> running_executable);
 
 // The longest access token the session request carries.
 inline constexpr std::size_t kMaxSessionToken = 255;
@@ -36,7 +36,7 @@ inline constexpr const char* kSessionRefused = "Неудачная попытк�
 // GameSession: the opaque session the server grants for `token`. A refusal fails with
 // kSessionRefused; a token longer than kMaxSessionToken fails after the connection opened, with
 // nothing of it sent.
-IoResult<std::vector<std::uint8_t>> create_game_session(const std::optional<stream::Stream>& stream,
-                                                        std::string_view token);
+Result<std::vector<std::uint8_t>> create_game_session(const std::optional<stream::Stream>& stream,
+                                                      std::string_view token);
 
 }  // namespace quill::packet

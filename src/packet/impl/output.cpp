@@ -8,7 +8,7 @@
 
 namespace quill::packet {
 
-IoResult<std::vector<catalogue::Output>> fetch_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token) {
+Result<std::vector<catalogue::Output>> fetch_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token) {
     auto connection = open_request(stream, RequestKind::Outputs);
     if (!connection) return std::unexpected(connection.error());
     if (auto r = stream::write_string(connection->writer, access_token, kMaxCatalogueToken); !r) {

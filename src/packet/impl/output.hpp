@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "catalogue/records.hpp"
 #include "stream/connection.hpp"
 
@@ -15,7 +15,7 @@ namespace quill::packet {
 inline constexpr std::size_t kMaxCatalogueToken = 255;
 
 // Outputs: access token, then the catalogue reply. Any failure fails the whole catalogue.
-IoResult<std::vector<catalogue::Output>> fetch_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token);
+Result<std::vector<catalogue::Output>> fetch_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token);
 
 // The catalogue, or an empty one on any failure, whose text goes to `errors` as one line.
 std::vector<catalogue::Output> get_outputs(const std::optional<stream::Stream>& stream, std::string_view access_token,

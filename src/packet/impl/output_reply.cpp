@@ -7,20 +7,20 @@
 
 namespace quill::packet {
 
-IoResult<catalogue::Output> parse_output(std::span<const std::uint8_t> document) {
+Result<catalogue::Output> parse_output(std::span<const std::uint8_t> document) {
     const std::string_view text(reinterpret_cast<const char*>(document.data()), document.size());
     auto json = parse_json_strict(text);
-    if (!json) return io_fail(IoErrorKind::InvalidData, json.error());
+    if (!json) return std::unexpected(json.error());
     auto output = decode_json<catalogue::Output>(*json);
-    if (!output) return io_fail(IoErrorKind::InvalidData, output.error().text());
+    if (!output) return fail(output.error());
     return std::move(*output);
 }
 
-IoResult<std::vector<catalogue::Output>> read_catalogue(stream::ByteReader& in) {
+Result<std::vector<catalogue::Output>> read_catalogue(stream::ByteReader& in) {
     auto count = stream::read_int32(in);
     if (!count) return std::unexpected(count.error());
     if (*count > kMaxCatalogueItems) {
-        return io_fail(IoErrorKind::InvalidData, "The catalogue announces " + std::to_string(*count) + " builds, more than " +
+        return fail(ErrorKind::InvalidData, "The catalogue announces " + std::to_string(*count) + " builds, more than " +
                                                      std::to_string(kMaxCatalogueItems));
     }
     std::vector<catalogue::Output> outputs;
@@ -35,7 +35,7 @@ IoResult<std::vector<catalogue::Output>> read_catalogue(stream::ByteReader& in) 
         if (!document) return std::unexpected(document.error());
         budget -= document->size();
         auto output = parse_output(*document);
-        if (!output) return io_fail(output.error().kind, "build " + std::to_string(i) + ": " + output.error().message);
+        if (!output) return fail(output.error().kind, "build " + std::to_string(i) + ": " + output.error().message);
         outputs.push_back(std::move(*output));
     }
     return outputs;

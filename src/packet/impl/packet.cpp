@@ -4,22 +4,22 @@
 
 namespace quill::packet {
 
-IoResult<stream::Connection> open_request(const std::optional<stream::Stream>& stream, RequestKind kind) {
-    if (!stream) return io_fail(IoErrorKind::NotConnected, "Stream not created");
+Result<stream::Connection> open_request(const std::optional<stream::Stream>& stream, RequestKind kind) {
+    if (!stream) return fail(ErrorKind::NotConnected, "Stream not created");
     return stream::connect(*stream, static_cast<std::uint8_t>(kind));
 }
 
-IoResult<void> expect_status(stream::ByteReader& in, IoErrorKind kind_on_false, const char* message_on_false) {
+Result<void> expect_status(stream::ByteReader& in, ErrorKind kind_on_false, const char* message_on_false) {
     auto status = stream::read_bool(in);
     if (!status) return std::unexpected(status.error());
-    if (!*status) return io_fail(kind_on_false, message_on_false);
+    if (!*status) return fail(kind_on_false, message_on_false);
     return {};
 }
 
-IoResult<bool> server_is_alive(const std::optional<stream::Stream>& stream) {
+Result<bool> server_is_alive(const std::optional<stream::Stream>& stream) {
     auto connection = open_request(stream, RequestKind::Alive);
     if (!connection) return std::unexpected(connection.error());
-    if (auto r = expect_status(connection->reader, IoErrorKind::Other, "not ping answered"); !r) {
+    if (auto r = expect_status(connection->reader, ErrorKind::Other, "not ping answered"); !r) {
         return std::unexpected(r.error());
     }
     return true;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "stream/connection.hpp"
 
 namespace quill::packet {
@@ -23,12 +23,12 @@ enum class RequestKind : std::uint8_t {
 };
 
 // Fails with "Stream not created" when there is no context, else connects with the kind.
-IoResult<stream::Connection> open_request(const std::optional<stream::Stream>& stream, RequestKind kind);
+Result<stream::Connection> open_request(const std::optional<stream::Stream>& stream, RequestKind kind);
 
 // A status boolean: true goes on; false fails with the exchange's message for that point.
-IoResult<void> expect_status(stream::ByteReader& in, IoErrorKind kind_on_false, const char* message_on_false);
+Result<void> expect_status(stream::ByteReader& in, ErrorKind kind_on_false, const char* message_on_false);
 
 // Alive: the server admits the request and confirms with true.
-IoResult<bool> server_is_alive(const std::optional<stream::Stream>& stream);
+Result<bool> server_is_alive(const std::optional<stream::Stream>& stream);
 
 }  // namespace quill::packet

@@ -12,17 +12,17 @@
 namespace quill::packet {
 namespace {
 
-IoError file_error(const std::string& what, const std::filesystem::path& path, const std::string& detail = {}) {
+Error file_error(const std::string& what, const std::filesystem::path& path, const std::string& detail = {}) {
     std::string message = what + " " + utf8_of(path);
     if (!detail.empty()) message += ": " + detail;
-    return IoError{IoErrorKind::Other, std::move(message)};
+    return Error{ErrorKind::Other, std::move(message)};
 }
 
 // A hidden name beside the target that no file of a build is likely to have, and random so that two
 // downloads of the same file never share one.
-IoResult<std::filesystem::path> temporary_beside(const std::filesystem::path& target) {
+Result<std::filesystem::path> temporary_beside(const std::filesystem::path& target) {
     auto random = crypto::random_bytes(6);
-    if (!random) return io_fail(IoErrorKind::Other, random.error());
+    if (!random) return fail(ErrorKind::Other, random.error().message);
     auto name = target.filename();
     name = path_from_utf8("." + utf8_of(name) + "." + to_hex(*random) + ".part");
     return target.parent_path() / name;
@@ -30,7 +30,7 @@ IoResult<std::filesystem::path> temporary_beside(const std::filesystem::path& ta
 
 }  // namespace
 
-IoResult<PartFile> PartFile::create(const std::filesystem::path& target) {
+Result<PartFile> PartFile::create(const std::filesystem::path& target) {
     std::error_code ec;
     if (target.has_parent_path()) {
         std::filesystem::create_directories(target.parent_path(), ec);
@@ -56,13 +56,13 @@ PartFile::~PartFile() {
     std::filesystem::remove(temporary_, ec);
 }
 
-IoResult<void> PartFile::append(std::span<const std::uint8_t> bytes) {
+Result<void> PartFile::append(std::span<const std::uint8_t> bytes) {
     file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file_) return std::unexpected(file_error("cannot write", temporary_));
     return {};
 }
 
-IoResult<void> PartFile::commit() {
+Result<void> PartFile::commit() {
     file_.close();
     if (!file_) return std::unexpected(file_error("cannot write", temporary_));
     if (auto flushed = platform::flush_file(temporary_); !flushed) {

@@ -10,24 +10,24 @@
 #include <span>
 #include <string_view>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::packet {
 
 class PartFile {
 public:
     // Creates the target's missing parent folders and the temporary file.
-    static IoResult<PartFile> create(const std::filesystem::path& target);
+    static Result<PartFile> create(const std::filesystem::path& target);
 
     PartFile(PartFile&& other) noexcept;
     PartFile& operator=(PartFile&&) = delete;
     PartFile(const PartFile&) = delete;
     ~PartFile();
 
-    IoResult<void> append(std::span<const std::uint8_t> bytes);
+    Result<void> append(std::span<const std::uint8_t> bytes);
     // Flushes the complete file to the disk and moves it over the target, so that a power cut never
     // leaves a target of the right name and the wrong bytes.
-    IoResult<void> commit();
+    Result<void> commit();
 
 private:
     PartFile(std::filesystem::path target, std::filesystem::path temporary, std::ofstream file);

@@ -10,19 +10,19 @@ namespace quill::platform {
 namespace {
 
 // An XDG autostart entry in the user's configuration folder.
-IoResult<std::filesystem::path> entry_path() {
+Result<std::filesystem::path> entry_path() {
     std::filesystem::path config;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
         config = xdg;
     } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
         config = std::filesystem::path(home) / ".config";
     } else {
-        return io_fail(IoErrorKind::NotConnected, "no home folder to hold the autostart entry");
+        return fail(ErrorKind::NotConnected, "no home folder to hold the autostart entry");
     }
     return config / "autostart" / "QuillstoneLauncher.desktop";
 }
 
-std::unexpected<IoError> from(const std::error_code& error) { return std::unexpected(os_error(error.value())); }
+std::unexpected<Error> from(const std::error_code& error) { return std::unexpected(os_error(error.value())); }
 
 }  // namespace
 
@@ -45,7 +45,7 @@ std::string desktop_exec_value(const std::filesystem::path& executable) {
     return quoted + "\"";
 }
 
-IoResult<bool> autostart_is_enabled() {
+Result<bool> autostart_is_enabled() {
     auto path = entry_path();
     if (!path) return std::unexpected(path.error());
     std::error_code error;
@@ -54,7 +54,7 @@ IoResult<bool> autostart_is_enabled() {
     return exists;
 }
 
-IoResult<void> enable_autostart(const std::filesystem::path& executable) {
+Result<void> enable_autostart(const std::filesystem::path& executable) {
     auto path = entry_path();
     if (!path) return std::unexpected(path.error());
     std::error_code error;
@@ -72,7 +72,7 @@ IoResult<void> enable_autostart(const std::filesystem::path& executable) {
     return {};
 }
 
-IoResult<void> disable_autostart() {
+Result<void> disable_autostart() {
     auto path = entry_path();
     if (!path) return std::unexpected(path.error());
     std::error_code error;

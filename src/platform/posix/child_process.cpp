@@ -79,7 +79,7 @@ void OutputPipe::close() {
     if (handle_ != kInvalid) close_fd(std::exchange(handle_, kInvalid));
 }
 
-IoResult<std::size_t> OutputPipe::read(std::span<std::uint8_t> into) {
+Result<std::size_t> OutputPipe::read(std::span<std::uint8_t> into) {
     for (;;) {
         const ssize_t n = ::read(static_cast<int>(handle_), into.data(), into.size());
         if (n >= 0) return static_cast<std::size_t>(n);
@@ -119,8 +119,8 @@ ProcessId ChildProcess::id() const { return state_ ? static_cast<ProcessId>(stat
 
 OutputPipe ChildProcess::take_output() { return state_ ? std::move(state_->output) : OutputPipe(); }
 
-IoResult<int> ChildProcess::wait() {
-    if (!state_ || state_->ended) return io_fail(IoErrorKind::InvalidInput, "no process to wait for");
+Result<int> ChildProcess::wait() {
+    if (!state_ || state_->ended) return fail(ErrorKind::InvalidInput, "no process to wait for");
     int status = 0;
     while (::waitpid(state_->pid, &status, 0) < 0) {
         if (errno != EINTR) return std::unexpected(os_error(errno));
@@ -131,7 +131,7 @@ IoResult<int> ChildProcess::wait() {
     return -1;
 }
 
-IoResult<ChildProcess> start_with_output_pipe(const std::filesystem::path& program) {
+Result<ChildProcess> start_with_output_pipe(const std::filesystem::path& program) {
     let_owner_execute(program);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(os_error(errno));

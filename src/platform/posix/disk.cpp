@@ -11,7 +11,7 @@
 namespace quill::platform {
 using posix::Fd;
 
-IoResult<std::uint64_t> available_space(const std::filesystem::path& path) {
+Result<std::uint64_t> available_space(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::path at = std::filesystem::absolute(path.empty() ? std::filesystem::path(".") : path, ec);
     if (ec) return std::unexpected(os_error(ec.value()));
@@ -27,7 +27,7 @@ IoResult<std::uint64_t> available_space(const std::filesystem::path& path) {
     }
 }
 
-IoResult<void> flush_volume(const std::filesystem::path& path) {
+Result<void> flush_volume(const std::filesystem::path& path) {
     const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0 || ::syncfs(fd.get()) != 0) return std::unexpected(os_error(errno));
     return {};

@@ -11,7 +11,7 @@
 
 namespace quill::platform {
 
-IoResult<FileReader> FileReader::open(const std::filesystem::path& path) {
+Result<FileReader> FileReader::open(const std::filesystem::path& path) {
     // Non-blocking, so that a pipe lying where a file belongs cannot hold the open; regular files
     // read the same either way.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -44,7 +44,7 @@ FileReader::~FileReader() {
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-IoResult<std::size_t> FileReader::read(std::span<std::uint8_t> into) {
+Result<std::size_t> FileReader::read(std::span<std::uint8_t> into) {
     std::size_t filled = 0;
     while (filled < into.size()) {
         const ssize_t got = ::read(static_cast<int>(handle_), into.data() + filled, into.size() - filled);

@@ -50,7 +50,7 @@ bool is_absolute_local_path(std::string_view path) {
     return path.starts_with('/') && path.find('\0') == std::string_view::npos;
 }
 
-IoResult<FileContents> read_file(const std::filesystem::path& path) {
+Result<FileContents> read_file(const std::filesystem::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return std::unexpected(os_error(errno));
     FileContents contents;
@@ -70,7 +70,7 @@ IoResult<FileContents> read_file(const std::filesystem::path& path) {
     return contents;
 }
 
-IoResult<void> save_executable(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+Result<void> save_executable(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0777));
     if (!fd.valid()) return std::unexpected(os_error(errno));
     while (!bytes.empty()) {
@@ -89,8 +89,8 @@ IoResult<void> save_executable(const std::filesystem::path& path, std::span<cons
     return {};
 }
 
-IoResult<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                       Flush flush, std::optional<IoError>* unflushed) {
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                     Flush flush, std::optional<Error>* unflushed) {
     std::filesystem::path temporary = path;
     temporary += ".tmp";
     // A leftover from an earlier crash is simply overwritten; O_NOFOLLOW keeps a planted link from
@@ -121,7 +121,7 @@ IoResult<void> replace_file_atomically(const std::filesystem::path& path, std::s
     return {};
 }
 
-IoResult<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(os_error(errno));
     return {};
 }

@@ -45,7 +45,7 @@ EntryKind entry_kind(const std::filesystem::path& path) {
     return kind_of_mode(info.st_mode);
 }
 
-IoResult<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
+Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
     // O_NOFOLLOW: a folder swapped for a link since it was looked at is not listed.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::unexpected(os_error(errno));
@@ -83,7 +83,7 @@ IoResult<std::vector<FolderEntry>> list_folder(const std::filesystem::path& fold
     return entries;
 }
 
-IoResult<void> remove_entry(const std::filesystem::path& path, EntryKind kind) {
+Result<void> remove_entry(const std::filesystem::path& path, EntryKind kind) {
     const int done = kind == EntryKind::Folder ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
     if (done != 0) return std::unexpected(os_error(errno));
     return {};
@@ -100,7 +100,7 @@ bool link_lands_inside(const std::filesystem::path& link, const std::filesystem:
     return target && within(*target, resolved_root);
 }
 
-IoResult<void> flush_file(const std::filesystem::path& path) {
+Result<void> flush_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::unexpected(os_error(errno));
     const posix::Fd owned(fd);

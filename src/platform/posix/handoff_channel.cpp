@@ -15,11 +15,11 @@ namespace {
 
 int fd_of(std::intptr_t handle) { return static_cast<int>(handle); }
 
-IoResult<sockaddr_un> address_of(std::string_view path) {
+Result<sockaddr_un> address_of(std::string_view path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path) {
-        return io_fail(IoErrorKind::InvalidInput, "the hand-off channel's path does not fit a local socket");
+        return fail(ErrorKind::InvalidInput, "the hand-off channel's path does not fit a local socket");
     }
     path.copy(address.sun_path, path.size());
     return address;
@@ -37,35 +37,35 @@ HandoffConnection& HandoffConnection::operator=(HandoffConnection&& other) noexc
 
 HandoffConnection::~HandoffConnection() { (void)close(); }
 
-IoResult<void> HandoffConnection::close() {
+Result<void> HandoffConnection::close() {
     if (handle_ == kInvalid) return {};
     if (::close(fd_of(std::exchange(handle_, kInvalid))) != 0) return last_error();
     return {};
 }
 
-IoResult<ProcessId> HandoffConnection::peer_process() const {
+Result<ProcessId> HandoffConnection::peer_process() const {
     ucred credentials{};
     socklen_t size = sizeof credentials;
     if (::getsockopt(fd_of(handle_), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return last_error();
-    if (credentials.pid <= 0) return io_fail(IoErrorKind::Other, "the hand-off channel's peer is unknown");
-    if (credentials.uid != ::getuid()) return io_fail(IoErrorKind::Other, "the hand-off channel's peer runs as another user");
+    if (credentials.pid <= 0) return fail(ErrorKind::Other, "the hand-off channel's peer is unknown");
+    if (credentials.uid != ::getuid()) return fail(ErrorKind::Other, "the hand-off channel's peer runs as another user");
     return static_cast<ProcessId>(credentials.pid);
 }
 
-IoResult<void> HandoffConnection::write_all(std::span<const std::uint8_t> bytes) {
+Result<void> HandoffConnection::write_all(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::send(fd_of(handle_), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
             return last_error();
         }
-        if (n == 0) return io_fail(IoErrorKind::WriteZero, "the hand-off channel took no bytes");
+        if (n == 0) return fail(ErrorKind::WriteZero, "the hand-off channel took no bytes");
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
     return {};
 }
 
-IoResult<std::size_t> HandoffConnection::read(std::span<std::uint8_t> into) {
+Result<std::size_t> HandoffConnection::read(std::span<std::uint8_t> into) {
     for (;;) {
         const ssize_t n = ::recv(fd_of(handle_), into.data(), into.size(), 0);
         if (n >= 0) return static_cast<std::size_t>(n);
@@ -73,7 +73,7 @@ IoResult<std::size_t> HandoffConnection::read(std::span<std::uint8_t> into) {
     }
 }
 
-IoResult<HandoffConnection> open_handoff_channel(std::string_view path) {
+Result<HandoffConnection> open_handoff_channel(std::string_view path) {
     auto address = address_of(path);
     if (!address) return std::unexpected(address.error());
     HandoffConnection connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -101,12 +101,12 @@ HandoffListener::~HandoffListener() {
     if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path_.c_str());
 }
 
-IoResult<HandoffConnection> HandoffListener::accept(std::chrono::milliseconds timeout) {
+Result<HandoffConnection> HandoffListener::accept(std::chrono::milliseconds timeout) {
     pollfd waiting{fd_of(handle_), POLLIN, 0};
     for (;;) {
         const int ready = ::poll(&waiting, 1, static_cast<int>(timeout.count()));
         if (ready > 0) break;
-        if (ready == 0) return io_fail(IoErrorKind::Other, "nobody connected to the hand-off channel in time");
+        if (ready == 0) return fail(ErrorKind::Other, "nobody connected to the hand-off channel in time");
         if (errno != EINTR) return last_error();
     }
     HandoffConnection connection(::accept4(fd_of(handle_), nullptr, nullptr, SOCK_CLOEXEC));
@@ -114,7 +114,7 @@ IoResult<HandoffConnection> HandoffListener::accept(std::chrono::milliseconds ti
     return connection;
 }
 
-IoResult<HandoffListener> serve_handoff_channel(std::string_view path) {
+Result<HandoffListener> serve_handoff_channel(std::string_view path) {
     auto address = address_of(path);
     if (!address) return std::unexpected(address.error());
     const std::string file(path);
@@ -122,7 +122,7 @@ IoResult<HandoffListener> serve_handoff_channel(std::string_view path) {
     if (::lstat(file.c_str(), &st) == 0) {
         // A socket left by a run that ended without cleaning up; anything else is not ours to remove.
         if (!S_ISSOCK(st.st_mode)) {
-            return io_fail(IoErrorKind::InvalidInput, "a file that is not a socket is in the hand-off channel's place");
+            return fail(ErrorKind::InvalidInput, "a file that is not a socket is in the hand-off channel's place");
         }
         if (::unlink(file.c_str()) != 0) return last_error();
     }

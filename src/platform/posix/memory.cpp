@@ -7,13 +7,13 @@
 
 namespace quill::platform {
 
-IoResult<std::uint64_t> total_physical_memory() {
+Result<std::uint64_t> total_physical_memory() {
     errno = 0;
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long page_size = ::sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || page_size <= 0) {
         if (errno != 0) return std::unexpected(os_error(errno));
-        return io_fail(IoErrorKind::Os, "the system does not tell its physical memory");
+        return fail(ErrorKind::Os, "the system does not tell its physical memory");
     }
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
 }

@@ -15,7 +15,7 @@ std::string os_error_text(int code) {
 // Here both categories hold errno values.
 std::string os_error_text(const std::error_code& error) { return os_error_text(error.value()); }
 
-IoError os_error(int code) { return IoError{IoErrorKind::Os, os_error_text(code)}; }
+Error os_error(int code) { return Error{ErrorKind::Os, os_error_text(code)}; }
 
 int last_os_error_code() { return errno; }
 

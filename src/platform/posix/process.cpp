@@ -15,7 +15,7 @@ namespace {
 // Runs `argv` in a grandchild so that nobody has to reap it: the child forks once more and exits at
 // once, the grandchild belongs to init. An exec failure travels back through a pipe that closes by
 // itself when exec succeeds. Between fork and exec only async-signal-safe calls are made.
-IoResult<void> start_orphan(const char* file, char* const* argv, bool search_path) {
+Result<void> start_orphan(const char* file, char* const* argv, bool search_path) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(os_error(errno));
     const pid_t child = ::fork();
@@ -69,7 +69,7 @@ std::vector<char*> argv_of(std::string& program, std::vector<std::string>& args)
 
 }  // namespace
 
-IoResult<void> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
+Result<void> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
     std::string path = program.string();
     std::vector<std::string> copy = args;
     auto argv = argv_of(path, copy);
@@ -92,7 +92,7 @@ void open_link(const std::string& link) { open_with_desktop(link); }
 
 void open_folder(const std::string& path) { open_with_desktop(path); }
 
-IoResult<std::filesystem::path> current_executable() {
+Result<std::filesystem::path> current_executable() {
     char buffer[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n < 0) return std::unexpected(os_error(errno));

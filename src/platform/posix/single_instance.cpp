@@ -20,11 +20,11 @@ namespace {
 
 constexpr std::size_t kMaxMessage = 64 * 1024;
 
-IoResult<sockaddr_un> socket_address(const std::filesystem::path& path) {
+Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string text = path.string();
-    if (text.size() >= sizeof address.sun_path) return io_fail(IoErrorKind::InvalidInput, "socket path too long: " + text);
+    if (text.size() >= sizeof address.sun_path) return fail(ErrorKind::InvalidInput, "socket path too long: " + text);
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
     return address;
 }
@@ -71,14 +71,14 @@ private:
     std::thread thread_;
 };
 
-IoResult<void> hand_over(const std::filesystem::path& socket_path, const std::vector<std::string>& args) {
+Result<void> hand_over(const std::filesystem::path& socket_path, const std::vector<std::string>& args) {
     auto address = socket_address(socket_path);
     if (!address) return std::unexpected(address.error());
     Json list = Json::array();
     for (const auto& a : args) list.push_back(a);
     const std::string message = list.dump(-1, ' ', false, Json::error_handler_t::replace);
     // The running instance may be between taking the lock and listening: try for a moment.
-    IoError last;
+    Error last;
     for (int attempt = 0; attempt < 20; ++attempt) {
         Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!socket.valid()) return last_error();
@@ -99,7 +99,7 @@ IoResult<void> hand_over(const std::filesystem::path& socket_path, const std::ve
 
 }  // namespace
 
-IoResult<std::filesystem::path> instance_folder(std::string_view app_id) {
+Result<std::filesystem::path> instance_folder(std::string_view app_id) {
     std::filesystem::path folder;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime == '/') {
         folder = std::filesystem::path(runtime) / std::string(app_id);
@@ -111,13 +111,13 @@ IoResult<std::filesystem::path> instance_folder(std::string_view app_id) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) return last_error();
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 0077) != 0) {
-        return io_fail(IoErrorKind::InvalidInput, "the instance folder " + folder.string() + " is not a private folder of this user");
+        return fail(ErrorKind::InvalidInput, "the instance folder " + folder.string() + " is not a private folder of this user");
     }
     return folder;
 }
 
-IoResult<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                                              SecondStartHandler on_second_start) {
+Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                                            SecondStartHandler on_second_start) {
     const auto lock_path = folder / "instance.lock";
     const auto socket_path = folder / "instance.sock";
     const int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -130,18 +130,18 @@ IoResult<InstanceClaim> claim_single_instance(const std::filesystem::path& folde
         return InstanceClaim{};
     }
 
-    auto fail = [lock_fd](IoError error) -> IoResult<InstanceClaim> {
+    auto close_and_fail = [lock_fd](Error error) -> Result<InstanceClaim> {
         ::close(lock_fd);
         return std::unexpected(std::move(error));
     };
     auto address = socket_address(socket_path);
-    if (!address) return fail(address.error());
+    if (!address) return close_and_fail(address.error());
     ::unlink(socket_path.c_str());  // left behind by an instance that did not end cleanly
     Socket listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!listener.valid()) return fail(os_error(errno));
+    if (!listener.valid()) return close_and_fail(os_error(errno));
     if (::bind(static_cast<int>(listener.native()), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
         ::listen(static_cast<int>(listener.native()), 8) != 0) {
-        return fail(os_error(errno));
+        return close_and_fail(os_error(errno));
     }
     return InstanceClaim{std::make_unique<PosixInstanceLock>(lock_fd, std::move(listener), socket_path, std::move(on_second_start))};
 }

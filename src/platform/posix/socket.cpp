@@ -19,7 +19,7 @@ namespace {
 
 int fd_of(const Socket& s) { return static_cast<int>(s.native()); }
 
-IoResult<void> set_timeout(const Socket& s, int option, std::uint32_t ms) {
+Result<void> set_timeout(const Socket& s, int option, std::uint32_t ms) {
     timeval tv{};
     tv.tv_sec = static_cast<time_t>(ms / 1000);
     tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
@@ -62,7 +62,7 @@ void Socket::close() {
     }
 }
 
-IoResult<std::size_t> Socket::receive(std::span<std::uint8_t> into) {
+Result<std::size_t> Socket::receive(std::span<std::uint8_t> into) {
     for (;;) {
         const ssize_t n = ::recv(fd_of(*this), into.data(), into.size(), 0);
         if (n >= 0) return static_cast<std::size_t>(n);
@@ -72,7 +72,7 @@ IoResult<std::size_t> Socket::receive(std::span<std::uint8_t> into) {
     }
 }
 
-IoResult<std::size_t> Socket::send(std::span<const std::uint8_t> bytes) {
+Result<std::size_t> Socket::send(std::span<const std::uint8_t> bytes) {
     for (;;) {
         const ssize_t n = ::send(fd_of(*this), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n >= 0) return static_cast<std::size_t>(n);
@@ -81,16 +81,16 @@ IoResult<std::size_t> Socket::send(std::span<const std::uint8_t> bytes) {
     }
 }
 
-IoResult<void> Socket::set_receive_timeout_ms(std::uint32_t ms) { return set_timeout(*this, SO_RCVTIMEO, ms); }
-IoResult<void> Socket::set_send_timeout_ms(std::uint32_t ms) { return set_timeout(*this, SO_SNDTIMEO, ms); }
+Result<void> Socket::set_receive_timeout_ms(std::uint32_t ms) { return set_timeout(*this, SO_RCVTIMEO, ms); }
+Result<void> Socket::set_send_timeout_ms(std::uint32_t ms) { return set_timeout(*this, SO_SNDTIMEO, ms); }
 
-IoResult<void> Socket::set_no_delay(bool on) {
+Result<void> Socket::set_no_delay(bool on) {
     const int value = on ? 1 : 0;
     if (::setsockopt(fd_of(*this), IPPROTO_TCP, TCP_NODELAY, &value, sizeof value) != 0) return last_error();
     return {};
 }
 
-IoResult<Socket> Socket::duplicate() const {
+Result<Socket> Socket::duplicate() const {
     const int copy = ::fcntl(fd_of(*this), F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return last_error();
     return Socket(copy);
@@ -100,7 +100,7 @@ void Socket::shutdown_both() {
     if (valid()) ::shutdown(fd_of(*this), SHUT_RDWR);
 }
 
-IoResult<std::vector<SocketAddress>> resolve(std::string_view host, std::uint16_t port) {
+Result<std::vector<SocketAddress>> resolve(std::string_view host, std::uint16_t port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -110,7 +110,7 @@ IoResult<std::vector<SocketAddress>> resolve(std::string_view host, std::uint16_
     const int rc = ::getaddrinfo(host_text.c_str(), port_text.c_str(), &hints, &found);
     if (rc != 0) {
         if (rc == EAI_SYSTEM) return last_error();
-        return io_fail(IoErrorKind::Other, std::string("failed to lookup address information: ") + ::gai_strerror(rc));
+        return fail(ErrorKind::Other, std::string("failed to lookup address information: ") + ::gai_strerror(rc));
     }
     std::vector<SocketAddress> addresses;
     for (addrinfo* at = found; at != nullptr; at = at->ai_next) {
@@ -121,7 +121,7 @@ IoResult<std::vector<SocketAddress>> resolve(std::string_view host, std::uint16_
     return addresses;
 }
 
-IoResult<Socket> connect_to(const SocketAddress& address) {
+Result<Socket> connect_to(const SocketAddress& address) {
     const auto* sa = reinterpret_cast<const sockaddr*>(address.raw.data());
     Socket socket(::socket(sa->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.valid()) return last_error();
@@ -131,7 +131,7 @@ IoResult<Socket> connect_to(const SocketAddress& address) {
     }
 }
 
-IoResult<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_ms) {
+Result<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_ms) {
     const auto* sa = reinterpret_cast<const sockaddr*>(address.raw.data());
     Socket socket(::socket(sa->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!socket.valid()) return last_error();
@@ -156,7 +156,7 @@ IoResult<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_
     return socket;
 }
 
-IoResult<Socket> listen_loopback(std::uint16_t port, int backlog) {
+Result<Socket> listen_loopback(std::uint16_t port, int backlog) {
     Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.valid()) return last_error();
     const int yes = 1;
@@ -170,7 +170,7 @@ IoResult<Socket> listen_loopback(std::uint16_t port, int backlog) {
     return socket;
 }
 
-IoResult<std::uint16_t> local_port(const Socket& socket) {
+Result<std::uint16_t> local_port(const Socket& socket) {
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
     if (::getsockname(fd_of(socket), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return last_error();
@@ -178,7 +178,7 @@ IoResult<std::uint16_t> local_port(const Socket& socket) {
     return ntohs(reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_port);
 }
 
-IoResult<Socket> accept_from(const Socket& listener) {
+Result<Socket> accept_from(const Socket& listener) {
     for (;;) {
         const int fd = ::accept4(fd_of(listener), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) return Socket(fd);
@@ -186,7 +186,7 @@ IoResult<Socket> accept_from(const Socket& listener) {
     }
 }
 
-IoResult<std::string> peer_host(const Socket& socket) {
+Result<std::string> peer_host(const Socket& socket) {
     sockaddr_storage addr{};
     socklen_t len = sizeof addr;
     if (::getpeername(fd_of(socket), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return last_error();

@@ -14,7 +14,7 @@ void* run(void* work) {
 
 }  // namespace
 
-IoResult<void> run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> work) {
+Result<void> run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> work) {
     pthread_attr_t attributes;
     if (int rc = pthread_attr_init(&attributes); rc != 0) return std::unexpected(os_error(rc));
     int rc = pthread_attr_setstacksize(&attributes, stack_bytes);

@@ -17,7 +17,7 @@ struct CoTaskFree {
     void operator()(wchar_t* text) const { ::CoTaskMemFree(text); }
 };
 
-IoResult<std::filesystem::path> roaming_app_data() {
+Result<std::filesystem::path> roaming_app_data() {
     wchar_t* found = nullptr;
     const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &found);
     const std::unique_ptr<wchar_t, CoTaskFree> owned(found);  // freed on failure too
@@ -28,12 +28,12 @@ IoResult<std::filesystem::path> roaming_app_data() {
 }  // namespace
 
 // Settings and games both live below the roaming application data folder.
-IoResult<std::filesystem::path> app_data_dir(std::string_view app_id) {
+Result<std::filesystem::path> app_data_dir(std::string_view app_id) {
     auto base = roaming_app_data();
     if (!base) return base;
     return *base / path_from_utf8(app_id);
 }
 
-IoResult<std::filesystem::path> user_data_dir(std::string_view app_id) { return app_data_dir(app_id); }
+Result<std::filesystem::path> user_data_dir(std::string_view app_id) { return app_data_dir(app_id); }
 
 }  // namespace quill::platform

@@ -17,7 +17,7 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-std::unexpected<IoError> failed(HRESULT result) {
+std::unexpected<Error> failed(HRESULT result) {
     // Most failures are system errors wrapped in an HRESULT: their own code reads better.
     const int code = HRESULT_FACILITY(result) == FACILITY_WIN32 ? HRESULT_CODE(result) : static_cast<int>(result);
     return std::unexpected(os_error(code));
@@ -56,7 +56,7 @@ struct TaskPlace {
     Bstr name;
 };
 
-IoResult<TaskPlace> task_place(std::wstring* user_sid = nullptr) {
+Result<TaskPlace> task_place(std::wstring* user_sid = nullptr) {
     auto sid = windows::current_user_sid();
     if (!sid) return std::unexpected(sid.error());
     ComPtr<ITaskService> service;
@@ -78,7 +78,7 @@ IoResult<TaskPlace> task_place(std::wstring* user_sid = nullptr) {
 
 }  // namespace
 
-IoResult<bool> autostart_is_enabled() {
+Result<bool> autostart_is_enabled() {
     const ComScope com;
     if (!com.usable()) return failed(com.result());
     auto place = task_place();
@@ -90,7 +90,7 @@ IoResult<bool> autostart_is_enabled() {
     return failed(result);
 }
 
-IoResult<void> enable_autostart(const std::filesystem::path& executable) {
+Result<void> enable_autostart(const std::filesystem::path& executable) {
     const ComScope com;
     if (!com.usable()) return failed(com.result());
     std::wstring sid;
@@ -106,7 +106,7 @@ IoResult<void> enable_autostart(const std::filesystem::path& executable) {
     return {};
 }
 
-IoResult<void> disable_autostart() {
+Result<void> disable_autostart() {
     const ComScope com;
     if (!com.usable()) return failed(com.result());
     auto place = task_place();

@@ -11,7 +11,7 @@
 
 namespace quill::platform::windows {
 
-IoResult<std::wstring> current_user_sid() {
+Result<std::wstring> current_user_sid() {
     HANDLE raw = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) return std::unexpected(os_error(last_os_error_code()));
     const windows::Handle token(raw);

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 
 namespace quill::platform::windows {
 
 // The SID of the user this process runs for, as text ("S-1-5-21-...").
-IoResult<std::wstring> current_user_sid();
+Result<std::wstring> current_user_sid();
 
 // The task's name in the scheduler's root folder: one task per user, named by the user's SID.
 std::wstring autostart_task_name(std::wstring_view user_sid);

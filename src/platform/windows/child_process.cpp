@@ -63,7 +63,7 @@ void OutputPipe::close() {
     if (handle_ != kInvalid) ::CloseHandle(native_handle(std::exchange(handle_, kInvalid)));
 }
 
-IoResult<std::size_t> OutputPipe::read(std::span<std::uint8_t> into) {
+Result<std::size_t> OutputPipe::read(std::span<std::uint8_t> into) {
     DWORD got = 0;
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
     if (::ReadFile(native_handle(handle_), into.data(), want, &got, nullptr)) return got;
@@ -89,9 +89,9 @@ ProcessId ChildProcess::id() const { return state_ ? state_->id : 0; }
 
 OutputPipe ChildProcess::take_output() { return state_ ? std::move(state_->output) : OutputPipe(); }
 
-IoResult<int> ChildProcess::wait() {
+Result<int> ChildProcess::wait() {
     if (!state_ || state_->ended || !state_->process.valid()) {
-        return io_fail(IoErrorKind::InvalidInput, "no process to wait for");
+        return fail(ErrorKind::InvalidInput, "no process to wait for");
     }
     // Without a bound on purpose: this waits for the end of a process the launcher started itself
     // (the game runs for hours); callers wait on their own thread, never inside an exchange.
@@ -102,7 +102,7 @@ IoResult<int> ChildProcess::wait() {
     return static_cast<int>(code);
 }
 
-IoResult<ChildProcess> start_with_output_pipe(const std::filesystem::path& program) {
+Result<ChildProcess> start_with_output_pipe(const std::filesystem::path& program) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE read_raw = nullptr;
     HANDLE write_raw = nullptr;

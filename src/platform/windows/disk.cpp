@@ -9,7 +9,7 @@
 
 namespace quill::platform {
 
-IoResult<std::uint64_t> available_space(const std::filesystem::path& path) {
+Result<std::uint64_t> available_space(const std::filesystem::path& path) {
     // Asked of the drive named by the path's first two characters, or of the empty name.
     const std::wstring volume = windows::to_wide(drive_volume_name(utf8_of(path)));
     ULARGE_INTEGER available{};
@@ -19,7 +19,7 @@ IoResult<std::uint64_t> available_space(const std::filesystem::path& path) {
     return static_cast<std::uint64_t>(available.QuadPart);
 }
 
-IoResult<void> flush_volume(const std::filesystem::path& path) {
+Result<void> flush_volume(const std::filesystem::path& path) {
     // Flushing a whole volume needs administrator rights, which the
     // launcher asks for. A failure leaves both copies in place at the caller.
     wchar_t mount[MAX_PATH + 1] = {};

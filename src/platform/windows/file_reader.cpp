@@ -16,7 +16,7 @@ constexpr std::intptr_t kNone = -1;  // INVALID_HANDLE_VALUE's value
 
 }  // namespace
 
-IoResult<FileReader> FileReader::open(const std::filesystem::path& path) {
+Result<FileReader> FileReader::open(const std::filesystem::path& path) {
     // Shared with writers and deleters, as another program may hold a game file open.
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -47,7 +47,7 @@ FileReader::~FileReader() {
     if (handle_ != kNone) ::CloseHandle(native_handle(handle_));
 }
 
-IoResult<std::size_t> FileReader::read(std::span<std::uint8_t> into) {
+Result<std::size_t> FileReader::read(std::span<std::uint8_t> into) {
     std::size_t filled = 0;
     while (filled < into.size()) {
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size() - filled, 1u << 30));

@@ -16,12 +16,12 @@ namespace {
 
 using windows::Handle;
 
-IoResult<void> write_all(HANDLE file, std::span<const std::uint8_t> bytes) {
+Result<void> write_all(HANDLE file, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD put = 0;
         if (!::WriteFile(file, bytes.data(), chunk, &put, nullptr)) return last_error();
-        if (put == 0) return io_fail(IoErrorKind::WriteZero, "failed to write whole buffer");
+        if (put == 0) return fail(ErrorKind::WriteZero, "failed to write whole buffer");
         bytes = bytes.subspan(put);
     }
     return {};
@@ -33,7 +33,7 @@ struct LocalFreeDeleter {
 
 // A security descriptor that lets the current user, and nobody else, at the file (no inherited
 // entries), so the store is as private as a 0600 file.
-IoResult<std::unique_ptr<void, LocalFreeDeleter>> owner_only_descriptor() {
+Result<std::unique_ptr<void, LocalFreeDeleter>> owner_only_descriptor() {
     HANDLE raw_token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw_token)) return last_error();
     const Handle token(raw_token);
@@ -58,7 +58,7 @@ std::string_view executable_suffix() { return ".exe"; }
 
 char path_separator() { return '\\'; }
 
-IoResult<FileContents> read_file(const std::filesystem::path& path) {
+Result<FileContents> read_file(const std::filesystem::path& path) {
     // Shared for reading, writing and deletion, so a file another program has open can be read.
     const Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -89,7 +89,7 @@ bool is_absolute_local_path(std::string_view path) {
     return drive && path.find(':', 2) == std::string_view::npos && path.find('\0') == std::string_view::npos;
 }
 
-IoResult<void> save_executable(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+Result<void> save_executable(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return last_error();
     if (auto written = write_all(file.get(), bytes); !written) return written;
@@ -97,8 +97,8 @@ IoResult<void> save_executable(const std::filesystem::path& path, std::span<cons
     return {};
 }
 
-IoResult<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                       Flush flush, std::optional<IoError>*) {
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                     Flush flush, std::optional<Error>*) {
     std::filesystem::path temporary = path;
     temporary += L".tmp";
     auto descriptor = owner_only_descriptor();
@@ -123,7 +123,7 @@ IoResult<void> replace_file_atomically(const std::filesystem::path& path, std::s
     return {};
 }
 
-IoResult<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+Result<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return last_error();
     return {};
 }

@@ -31,9 +31,9 @@ EntryKind entry_kind(const std::filesystem::path& path) {
     return kind_of_attributes(attributes);
 }
 
-IoResult<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
+Result<std::vector<FolderEntry>> list_folder(const std::filesystem::path& folder) {
     // Listing a junction would list the folder it points to.
-    if (entry_kind(folder) != EntryKind::Folder) return io_fail(IoErrorKind::InvalidInput, "not a folder");
+    if (entry_kind(folder) != EntryKind::Folder) return fail(ErrorKind::InvalidInput, "not a folder");
     std::wstring pattern = folder.wstring();
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
     pattern += L'*';
@@ -57,7 +57,7 @@ IoResult<std::vector<FolderEntry>> list_folder(const std::filesystem::path& fold
     return entries;
 }
 
-IoResult<void> remove_entry(const std::filesystem::path& path, EntryKind kind) {
+Result<void> remove_entry(const std::filesystem::path& path, EntryKind kind) {
     if (kind == EntryKind::Folder) {
         if (!::RemoveDirectoryW(path.c_str())) return last_error();
         return {};
@@ -81,7 +81,7 @@ std::optional<std::filesystem::path> resolved_path(const std::filesystem::path& 
 
 bool link_lands_inside(const std::filesystem::path&, const std::filesystem::path&) { return false; }
 
-IoResult<void> flush_file(const std::filesystem::path& path) {
+Result<void> flush_file(const std::filesystem::path& path) {
     const HANDLE raw = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (raw == INVALID_HANDLE_VALUE) return last_error();

@@ -53,7 +53,7 @@ DWORD WINAPI flush_pipe(void* pipe) {
 // it runs on a thread of its own with a duplicate of the handle, and is cancelled when the time
 // runs out. A flush that even the cancel does not end is left to its thread, which holds only the
 // duplicate.
-IoResult<void> bounded_flush(HANDLE pipe, DWORD timeout_ms) {
+Result<void> bounded_flush(HANDLE pipe, DWORD timeout_ms) {
     HANDLE copy = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), pipe, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
         return last_error();
@@ -67,7 +67,7 @@ IoResult<void> bounded_flush(HANDLE pipe, DWORD timeout_ms) {
     if (::WaitForSingleObject(thread.get(), timeout_ms) != WAIT_OBJECT_0) {
         ::CancelSynchronousIo(thread.get());
         (void)::WaitForSingleObject(thread.get(), 1000);
-        return io_fail(IoErrorKind::Other, "the hand-off channel's peer did not read the payload in time");
+        return fail(ErrorKind::Other, "the hand-off channel's peer did not read the payload in time");
     }
     DWORD result = ERROR_SUCCESS;
     if (!::GetExitCodeThread(thread.get(), &result)) return last_error();
@@ -95,32 +95,32 @@ HandoffConnection& HandoffConnection::operator=(HandoffConnection&& other) noexc
 
 HandoffConnection::~HandoffConnection() { (void)close(); }
 
-IoResult<void> HandoffConnection::close() {
+Result<void> HandoffConnection::close() {
     if (handle_ == kInvalid) return {};
     if (!::CloseHandle(as_handle(std::exchange(handle_, kInvalid)))) return last_error();
     return {};
 }
 
-IoResult<ProcessId> HandoffConnection::peer_process() const {
+Result<ProcessId> HandoffConnection::peer_process() const {
     ULONG server = 0;
     if (!::GetNamedPipeServerProcessId(as_handle(handle_), &server)) return last_error();
-    if (server == 0) return io_fail(IoErrorKind::Other, "the hand-off channel's peer is unknown");
+    if (server == 0) return fail(ErrorKind::Other, "the hand-off channel's peer is unknown");
     return static_cast<ProcessId>(server);
 }
 
-IoResult<void> HandoffConnection::write_all(std::span<const std::uint8_t> bytes) {
+Result<void> HandoffConnection::write_all(std::span<const std::uint8_t> bytes) {
     // One overlapped write of the whole payload, then a flush that returns once the peer has read
     // it all, both within kHandoffTimeout: a program squatting the channel cannot hold the launch.
-    if (bytes.size() > MAXDWORD) return io_fail(IoErrorKind::InvalidInput, "the hand-off payload is too large");
+    if (bytes.size() > MAXDWORD) return fail(ErrorKind::InvalidInput, "the hand-off payload is too large");
     const auto deadline = std::chrono::steady_clock::now() + kHandoffTimeout;
     auto written = overlapped_transfer(as_handle(handle_), true, const_cast<std::uint8_t*>(bytes.data()),
                                        static_cast<DWORD>(bytes.size()), milliseconds_left(deadline));
     if (!written) return std::unexpected(os_error(static_cast<int>(written.error())));
-    if (*written != bytes.size()) return io_fail(IoErrorKind::WriteZero, "the hand-off channel took only part of the payload");
+    if (*written != bytes.size()) return fail(ErrorKind::WriteZero, "the hand-off channel took only part of the payload");
     return bounded_flush(as_handle(handle_), milliseconds_left(deadline));
 }
 
-IoResult<std::size_t> HandoffConnection::read(std::span<std::uint8_t> into) {
+Result<std::size_t> HandoffConnection::read(std::span<std::uint8_t> into) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(into.size(), 1u << 30));
     auto got = overlapped_transfer(as_handle(handle_), false, into.data(), want);
     if (!got) {
@@ -131,7 +131,7 @@ IoResult<std::size_t> HandoffConnection::read(std::span<std::uint8_t> into) {
     return static_cast<std::size_t>(*got);
 }
 
-IoResult<HandoffConnection> open_handoff_channel(std::string_view path) {
+Result<HandoffConnection> open_handoff_channel(std::string_view path) {
     const std::wstring name = windows::to_wide(path);
     const auto deadline = std::chrono::steady_clock::now() + kHandoffTimeout;
     for (;;) {
@@ -148,7 +148,7 @@ IoResult<HandoffConnection> open_handoff_channel(std::string_view path) {
         // Every instance is taken: wait for one to be free. This is no failed attempt.
         if (::GetLastError() != ERROR_PIPE_BUSY) return last_error();
         const DWORD left = milliseconds_left(deadline);
-        if (left == 0) return io_fail(IoErrorKind::Other, "the hand-off channel stayed busy");
+        if (left == 0) return fail(ErrorKind::Other, "the hand-off channel stayed busy");
         if (!::WaitNamedPipeW(name.c_str(), left) && ::GetLastError() != ERROR_SEM_TIMEOUT) {
             return last_error();
         }
@@ -163,7 +163,7 @@ HandoffListener::~HandoffListener() {
     if (handle_ != -1) ::CloseHandle(as_handle(handle_));
 }
 
-IoResult<HandoffConnection> HandoffListener::accept(std::chrono::milliseconds timeout) {
+Result<HandoffConnection> HandoffListener::accept(std::chrono::milliseconds timeout) {
     const Handle connected(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!connected.valid()) return last_error();
     OVERLAPPED overlapped{};
@@ -177,7 +177,7 @@ IoResult<HandoffConnection> HandoffListener::accept(std::chrono::milliseconds ti
                 ::CancelIoEx(pipe, &overlapped);
                 DWORD ignored = 0;
                 ::GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
-                return io_fail(IoErrorKind::Other, "nobody connected to the hand-off channel in time");
+                return fail(ErrorKind::Other, "nobody connected to the hand-off channel in time");
             }
             DWORD ignored = 0;
             if (!::GetOverlappedResult(pipe, &overlapped, &ignored, FALSE)) return last_error();
@@ -192,7 +192,7 @@ IoResult<HandoffConnection> HandoffListener::accept(std::chrono::milliseconds ti
     return HandoffConnection(reinterpret_cast<HandoffConnection::Native>(std::exchange(handle_, reinterpret_cast<std::intptr_t>(next))));
 }
 
-IoResult<HandoffListener> serve_handoff_channel(std::string_view path) {
+Result<HandoffListener> serve_handoff_channel(std::string_view path) {
     const HANDLE pipe = new_instance(windows::to_wide(path), true);
     if (pipe == INVALID_HANDLE_VALUE) return last_error();
     return HandoffListener(reinterpret_cast<std::intptr_t>(pipe), std::string(path));

@@ -6,7 +6,7 @@
 
 namespace quill::platform {
 
-IoResult<std::uint64_t> total_physical_memory() {
+Result<std::uint64_t> total_physical_memory() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     if (!::GlobalMemoryStatusEx(&status)) return std::unexpected(os_error(last_os_error_code()));

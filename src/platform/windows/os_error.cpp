@@ -27,7 +27,7 @@ std::string os_error_text(const std::error_code& error) {
     return error.message() + " (os error " + std::to_string(error.value()) + ")";
 }
 
-IoError os_error(int code) { return IoError{IoErrorKind::Os, os_error_text(code)}; }
+Error os_error(int code) { return Error{ErrorKind::Os, os_error_text(code)}; }
 
 int last_os_error_code() { return static_cast<int>(::GetLastError()); }
 

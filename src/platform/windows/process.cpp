@@ -15,7 +15,7 @@ using windows::Handle;
 
 // Starts `application` with the whole `line` as its command line, without a console window and
 // without handing it any handle, and lets it run on its own.
-IoResult<void> start_detached(const std::wstring& application, std::wstring line) {
+Result<void> start_detached(const std::wstring& application, std::wstring line) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
@@ -40,7 +40,7 @@ std::wstring system_program(bool windows_folder, std::wstring_view name) {
 
 }  // namespace
 
-IoResult<void> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
+Result<void> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
     std::vector<std::wstring> wide_args;
     for (const auto& a : args) wide_args.push_back(windows::to_wide(a));
     return start_detached(program.wstring(), windows::command_line(program.wstring(), wide_args));
@@ -56,7 +56,7 @@ void open_folder(const std::string& path) {
     (void)start_detached(system_program(true, L"explorer.exe"), L"explorer " + windows::quote_argument(windows::to_wide(path)));
 }
 
-IoResult<std::filesystem::path> current_executable() {
+Result<std::filesystem::path> current_executable() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));

@@ -108,7 +108,7 @@ private:
 
 constexpr DWORD kHandOverWriteMs = 5000;
 
-IoResult<void> hand_over(const std::wstring& name, const std::vector<std::string>& args) {
+Result<void> hand_over(const std::wstring& name, const std::vector<std::string>& args) {
     Json list = Json::array();
     for (const auto& a : args) list.push_back(a);
     const std::string message = list.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -131,7 +131,7 @@ IoResult<void> hand_over(const std::wstring& name, const std::vector<std::string
                 if (::WaitForSingleObject(written.get(), kHandOverWriteMs) != WAIT_OBJECT_0) {
                     ::CancelIoEx(pipe.get(), &overlapped);
                     (void)::GetOverlappedResult(pipe.get(), &overlapped, &put, TRUE);
-                    return io_fail(IoErrorKind::Other, "the running launcher did not take the arguments");
+                    return fail(ErrorKind::Other, "the running launcher did not take the arguments");
                 }
                 if (!::GetOverlappedResult(pipe.get(), &overlapped, &put, FALSE)) return last_error();
             }
@@ -165,7 +165,7 @@ std::wstring instance_pipe_name(const std::filesystem::path& folder) {
 
 }  // namespace windows
 
-IoResult<std::filesystem::path> instance_folder(std::string_view app_id) {
+Result<std::filesystem::path> instance_folder(std::string_view app_id) {
     wchar_t* found = nullptr;
     const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &found);
     std::filesystem::path base = SUCCEEDED(result) ? std::filesystem::path(found) : std::filesystem::path();
@@ -177,8 +177,8 @@ IoResult<std::filesystem::path> instance_folder(std::string_view app_id) {
     return folder;
 }
 
-IoResult<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                                              SecondStartHandler on_second_start) {
+Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                                            SecondStartHandler on_second_start) {
     const auto lock_path = folder / L"instance.lock";
     const std::wstring name = windows::instance_pipe_name(folder);
     // Opened without sharing: while an instance holds it, nobody else can open it, and the system

@@ -15,10 +15,10 @@ namespace {
 
 SOCKET sock_of(const Socket& s) { return static_cast<SOCKET>(s.native()); }
 
-std::unexpected<IoError> last_socket_error() { return std::unexpected(os_error(::WSAGetLastError())); }
+std::unexpected<Error> last_socket_error() { return std::unexpected(os_error(::WSAGetLastError())); }
 
 // Winsock is started once for the whole process, on first use, and stays up until it ends.
-IoResult<void> winsock_ready() {
+Result<void> winsock_ready() {
     static const int started = [] {
         WSADATA data{};
         return ::WSAStartup(MAKEWORD(2, 2), &data);
@@ -28,14 +28,14 @@ IoResult<void> winsock_ready() {
 }
 
 // Sockets are never inherited by a started program.
-IoResult<Socket> new_socket(int family) {
+Result<Socket> new_socket(int family) {
     if (auto ready = winsock_ready(); !ready) return std::unexpected(ready.error());
     const SOCKET s = ::WSASocketW(family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) return last_socket_error();
     return Socket(static_cast<Socket::Native>(s));
 }
 
-IoResult<void> set_timeout(const Socket& s, int option, std::uint32_t ms) {
+Result<void> set_timeout(const Socket& s, int option, std::uint32_t ms) {
     const DWORD value = ms;
     if (::setsockopt(sock_of(s), SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value) != 0) {
         return last_socket_error();
@@ -43,7 +43,7 @@ IoResult<void> set_timeout(const Socket& s, int option, std::uint32_t ms) {
     return {};
 }
 
-IoResult<void> set_blocking(const Socket& s, bool blocking) {
+Result<void> set_blocking(const Socket& s, bool blocking) {
     u_long non_blocking = blocking ? 0 : 1;
     if (::ioctlsocket(sock_of(s), FIONBIO, &non_blocking) != 0) return last_socket_error();
     return {};
@@ -80,7 +80,7 @@ void Socket::close() {
     if (handle_ != kInvalid) ::closesocket(static_cast<SOCKET>(std::exchange(handle_, kInvalid)));
 }
 
-IoResult<std::size_t> Socket::receive(std::span<std::uint8_t> into) {
+Result<std::size_t> Socket::receive(std::span<std::uint8_t> into) {
     const int want = static_cast<int>(std::min<std::size_t>(into.size(), 1u << 30));
     const int n = ::recv(sock_of(*this), reinterpret_cast<char*>(into.data()), want, 0);
     if (n >= 0) return static_cast<std::size_t>(n);
@@ -89,17 +89,17 @@ IoResult<std::size_t> Socket::receive(std::span<std::uint8_t> into) {
     return last_socket_error();
 }
 
-IoResult<std::size_t> Socket::send(std::span<const std::uint8_t> bytes) {
+Result<std::size_t> Socket::send(std::span<const std::uint8_t> bytes) {
     const int want = static_cast<int>(std::min<std::size_t>(bytes.size(), 1u << 30));
     const int n = ::send(sock_of(*this), reinterpret_cast<const char*>(bytes.data()), want, 0);
     if (n >= 0) return static_cast<std::size_t>(n);
     return last_socket_error();
 }
 
-IoResult<void> Socket::set_receive_timeout_ms(std::uint32_t ms) { return set_timeout(*this, SO_RCVTIMEO, ms); }
-IoResult<void> Socket::set_send_timeout_ms(std::uint32_t ms) { return set_timeout(*this, SO_SNDTIMEO, ms); }
+Result<void> Socket::set_receive_timeout_ms(std::uint32_t ms) { return set_timeout(*this, SO_RCVTIMEO, ms); }
+Result<void> Socket::set_send_timeout_ms(std::uint32_t ms) { return set_timeout(*this, SO_SNDTIMEO, ms); }
 
-IoResult<void> Socket::set_no_delay(bool on) {
+Result<void> Socket::set_no_delay(bool on) {
     const BOOL value = on ? TRUE : FALSE;
     if (::setsockopt(sock_of(*this), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&value), sizeof value) != 0) {
         return last_socket_error();
@@ -107,7 +107,7 @@ IoResult<void> Socket::set_no_delay(bool on) {
     return {};
 }
 
-IoResult<Socket> Socket::duplicate() const {
+Result<Socket> Socket::duplicate() const {
     WSAPROTOCOL_INFOW info{};
     if (::WSADuplicateSocketW(sock_of(*this), ::GetCurrentProcessId(), &info) != 0) return last_socket_error();
     const SOCKET copy = ::WSASocketW(FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, &info, 0,
@@ -120,7 +120,7 @@ void Socket::shutdown_both() {
     if (valid()) ::shutdown(sock_of(*this), SD_BOTH);
 }
 
-IoResult<std::vector<SocketAddress>> resolve(std::string_view host, std::uint16_t port) {
+Result<std::vector<SocketAddress>> resolve(std::string_view host, std::uint16_t port) {
     if (auto ready = winsock_ready(); !ready) return std::unexpected(ready.error());
     ADDRINFOW hints{};
     hints.ai_family = AF_UNSPEC;
@@ -140,7 +140,7 @@ IoResult<std::vector<SocketAddress>> resolve(std::string_view host, std::uint16_
     return addresses;
 }
 
-IoResult<Socket> connect_to(const SocketAddress& address) {
+Result<Socket> connect_to(const SocketAddress& address) {
     const auto* sa = reinterpret_cast<const sockaddr*>(address.raw.data());
     auto socket = new_socket(sa->sa_family);
     if (!socket) return socket;
@@ -148,7 +148,7 @@ IoResult<Socket> connect_to(const SocketAddress& address) {
     return socket;
 }
 
-IoResult<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_ms) {
+Result<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_ms) {
     const auto* sa = reinterpret_cast<const sockaddr*>(address.raw.data());
     auto socket = new_socket(sa->sa_family);
     if (!socket) return socket;
@@ -182,7 +182,7 @@ IoResult<Socket> connect_to(const SocketAddress& address, std::uint32_t timeout_
     return socket;
 }
 
-IoResult<Socket> listen_loopback(std::uint16_t port, int backlog) {
+Result<Socket> listen_loopback(std::uint16_t port, int backlog) {
     auto socket = new_socket(AF_INET);
     if (!socket) return socket;
     // Exclusive, so no other program can take over the port while we listen.
@@ -197,7 +197,7 @@ IoResult<Socket> listen_loopback(std::uint16_t port, int backlog) {
     return socket;
 }
 
-IoResult<std::uint16_t> local_port(const Socket& socket) {
+Result<std::uint16_t> local_port(const Socket& socket) {
     sockaddr_storage addr{};
     int len = sizeof addr;
     if (::getsockname(sock_of(socket), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return last_socket_error();
@@ -205,7 +205,7 @@ IoResult<std::uint16_t> local_port(const Socket& socket) {
     return ntohs(reinterpret_cast<const sockaddr_in6*>(&addr)->sin6_port);
 }
 
-IoResult<Socket> accept_from(const Socket& listener) {
+Result<Socket> accept_from(const Socket& listener) {
     for (;;) {
         const SOCKET s = ::accept(sock_of(listener), nullptr, nullptr);
         if (s != INVALID_SOCKET) {
@@ -217,7 +217,7 @@ IoResult<Socket> accept_from(const Socket& listener) {
     }
 }
 
-IoResult<std::string> peer_host(const Socket& socket) {
+Result<std::string> peer_host(const Socket& socket) {
     sockaddr_storage addr{};
     int len = sizeof addr;
     if (::getpeername(sock_of(socket), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return last_socket_error();

@@ -17,7 +17,7 @@ unsigned __stdcall run(void* work) {
 
 }  // namespace
 
-IoResult<void> run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> work) {
+Result<void> run_on_thread_with_stack(std::size_t stack_bytes, std::function<void()> work) {
     const auto started = ::_beginthreadex(nullptr, static_cast<unsigned>(stack_bytes), &run, &work,
                                           STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (started == 0) return std::unexpected(os_error(static_cast<int>(::GetLastError())));

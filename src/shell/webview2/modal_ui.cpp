@@ -12,7 +12,7 @@ public:
     commands::CommandReply pick_folder(HWND owner) override {
         IFileOpenDialog* raw = nullptr;
         if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&raw))) || raw == nullptr) {
-            return std::unexpected(std::string("cannot open the folder dialog"));
+            return fail(ErrorKind::Os, "cannot open the folder dialog");
         }
         const std::unique_ptr<IFileOpenDialog, Release> dialog(raw);
         Json picked(nullptr);

@@ -111,19 +111,19 @@ std::optional<std::wstring> WebView2Shell::open(const RuntimeLocation& runtime, 
 }
 
 void WebView2Shell::on_environment(HRESULT result, Com<ICoreWebView2Environment> environment) {
-    if (FAILED(result) || !environment) return fail(L"создать среду WebView2", result);
+    if (FAILED(result) || !environment) return give_up(L"создать среду WebView2", result);
     if (window_ == nullptr) return;  // closed meanwhile
     environment_ = std::move(environment);
     auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         [this](HRESULT created, ICoreWebView2Controller* controller) { on_controller(created, controller); });
     const HRESULT started = environment_.get()->lpVtbl->CreateCoreWebView2Controller(environment_.get(), window_, handler.get());
-    if (FAILED(started)) fail(L"создать окно WebView2", started);
+    if (FAILED(started)) give_up(L"создать окно WebView2", started);
 }
 
 void WebView2Shell::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
     // Read when the environment was made; a game started later must not inherit it.
     SetEnvironmentVariableW(kBackgroundVariable, nullptr);
-    if (FAILED(result) || controller == nullptr) return fail(L"создать окно WebView2", result);
+    if (FAILED(result) || controller == nullptr) return give_up(L"создать окно WebView2", result);
     if (window_ == nullptr) {  // closed meanwhile: the runtime's window goes too
         controller->lpVtbl->Close(controller);
         return;
@@ -131,7 +131,7 @@ void WebView2Shell::on_controller(HRESULT result, ICoreWebView2Controller* contr
     controller_ = Com<ICoreWebView2Controller>::share(controller);
     ICoreWebView2* view = nullptr;
     if (FAILED(controller->lpVtbl->get_CoreWebView2(controller, &view)) || view == nullptr) {
-        return fail(L"получить WebView2", E_NOINTERFACE);
+        return give_up(L"получить WebView2", E_NOINTERFACE);
     }
     view_ = Com<ICoreWebView2>(view);
     configure_settings();
@@ -262,7 +262,7 @@ void WebView2Shell::run_script(const std::string& script) {
     view_.get()->lpVtbl->ExecuteScript(view_.get(), text.c_str(), script_done_.get());
 }
 
-void WebView2Shell::fail(const std::wstring& what, HRESULT result) {
+void WebView2Shell::give_up(const std::wstring& what, HRESULT result) {
     // Called from the runtime's completion handlers: the message box (a modal loop) waits for the
     // window's own loop.
     SetEnvironmentVariableW(kBackgroundVariable, nullptr);  // no controller is coming to take it away
@@ -465,7 +465,7 @@ commands::CommandReply WebView2Shell::pick_folder() {
     if (window_ == nullptr) return Json(nullptr);
     // The dialog's own loop still runs the window's posted work: a second request meanwhile is
     // refused rather than stacking a second dialog.
-    if (picking_) return std::unexpected(std::string("the folder dialog is already open"));
+    if (picking_) return fail(ErrorKind::InvalidInput, "the folder dialog is already open");
     picking_ = true;
     auto picked = modal_->pick_folder(window_);
     picking_ = false;
@@ -476,19 +476,19 @@ commands::CommandReply WebView2Shell::write_clipboard(const std::string& text) {
     const std::wstring wide = platform::windows::to_wide(text);
     const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
     HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    if (memory == nullptr) return std::unexpected(std::string("cannot write the clipboard"));
+    if (memory == nullptr) return fail(ErrorKind::Os, "cannot write the clipboard");
     std::memcpy(GlobalLock(memory), wide.c_str(), bytes);
     GlobalUnlock(memory);
     if (!OpenClipboard(window_)) {
         GlobalFree(memory);
-        return std::unexpected(std::string("cannot write the clipboard"));
+        return fail(ErrorKind::Os, "cannot write the clipboard");
     }
     EmptyClipboard();
     const bool placed = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
     CloseClipboard();
     if (!placed) {
         GlobalFree(memory);  // still ours when the system did not take it
-        return std::unexpected(std::string("cannot write the clipboard"));
+        return fail(ErrorKind::Os, "cannot write the clipboard");
     }
     return Json(nullptr);
 }

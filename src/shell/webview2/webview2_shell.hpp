@@ -70,7 +70,7 @@ private:
     void move_focus();
     void run_posted();
     void run_script(const std::string& script);
-    void fail(const std::wstring& what, HRESULT result);
+    void give_up(const std::wstring& what, HRESULT result);
     bool request_exit(int code);
 
     const ShellContext& context_;

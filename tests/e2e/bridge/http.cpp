@@ -89,11 +89,11 @@ std::string_view reason(int status) {
     }
 }
 
-IoResult<void> send_all(platform::Socket& socket, std::string_view bytes) {
+Result<void> send_all(platform::Socket& socket, std::string_view bytes) {
     while (!bytes.empty()) {
         auto sent = socket.send(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         if (!sent) return std::unexpected(sent.error());
-        if (*sent == 0) return io_fail(IoErrorKind::WriteZero, "the connection accepted no bytes");
+        if (*sent == 0) return fail(ErrorKind::WriteZero, "the connection accepted no bytes");
         bytes.remove_prefix(*sent);
     }
     return {};
@@ -134,7 +134,7 @@ std::expected<HttpRequest, RequestProblem> read_request(platform::Socket& socket
     return request;
 }
 
-IoResult<void> write_response(platform::Socket& socket, const HttpResponse& response, bool with_body) {
+Result<void> write_response(platform::Socket& socket, const HttpResponse& response, bool with_body) {
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + std::string(reason(response.status)) + "\r\n";
     head += "Content-Type: " + response.content_type + "\r\n";
     head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/io_error.hpp"
+#include "common/error.hpp"
 #include "platform/socket.hpp"
 
 namespace quill::e2e {
@@ -45,7 +45,7 @@ struct RequestLimits {
 std::expected<HttpRequest, RequestProblem> read_request(platform::Socket& socket, const RequestLimits& limits = {});
 
 // Writes the whole response; `with_body` false answers a HEAD request.
-IoResult<void> write_response(platform::Socket& socket, const HttpResponse& response, bool with_body = true);
+Result<void> write_response(platform::Socket& socket, const HttpResponse& response, bool with_body = true);
 
 HttpResponse json_response(int status, std::string body);
 

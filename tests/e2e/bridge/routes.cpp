@@ -35,7 +35,7 @@ std::expected<Json, HttpResponse> json_body(const HttpRequest& request) {
 
 HttpResponse reply_body(const commands::CommandReply& reply) {
     if (reply) return json_response(200, dump(Json{{"ok", true}, {"value", *reply}}));
-    return json_response(200, dump(Json{{"ok", false}, {"error", reply.error()}}));
+    return json_response(200, dump(Json{{"ok", false}, {"error", reply.error().message}}));
 }
 
 HttpResponse invoke(BridgeState& state, const Json& body) {
@@ -73,7 +73,7 @@ HttpResponse emit_event(BridgeState& state, const Json& body) {
     if (name == body.end() || !name->is_string()) return failure(400, "`name` must be a string");
     const auto payload = body.find("payload");
     auto sent = commands::emit(state.emit, name->get<std::string>(), payload == body.end() ? Json(nullptr) : *payload);
-    if (!sent) return json_response(200, dump(Json{{"ok", false}, {"error", sent.error()}}));
+    if (!sent) return json_response(200, dump(Json{{"ok", false}, {"error", sent.error().message}}));
     return json_response(200, dump(Json{{"ok", true}}));
 }
 

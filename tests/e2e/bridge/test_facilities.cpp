@@ -40,8 +40,8 @@ Json TestFacilities::clipboard() const {
 }
 
 commands::CommandReply TestFacilities::unavailable(std::string_view name) {
-    return std::unexpected("the shell facility `shell:" + std::string(name) +
-                           "` is not available in the e2e bridge (there is no desktop shell)");
+    return fail(ErrorKind::Unavailable, "the shell facility `shell:" + std::string(name) +
+                                                    "` is not available in the e2e bridge (there is no desktop shell)");
 }
 
 }  // namespace quill::e2e

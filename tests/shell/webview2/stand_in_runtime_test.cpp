@@ -199,7 +199,7 @@ protected:
         stand_in_ = std::make_unique<StandIn>(runtime_.library);
         ASSERT_TRUE(stand_in_->loaded());
         auto context = build_shell_context(embedded_entries());
-        ASSERT_TRUE(context) << context.error();
+        ASSERT_TRUE(context) << context.error().message;
         context_ = std::move(*context);
     }
 
