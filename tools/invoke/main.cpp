@@ -65,8 +65,7 @@ int main(int argc, char** argv) {
     const auto reply = result.get();
     if (!reply) {
         std::lock_guard lock(*stderr_lock);
-        std::cerr << reply.error().message << '
-';
+        std::cerr << reply.error().message << '\n';
         return 1;
     }
     std::cout << reply->dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
