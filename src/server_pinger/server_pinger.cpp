@@ -11,6 +11,25 @@
 namespace quill::server_pinger {
 namespace {
 
+// The address comes from the catalogue: its control characters are written as \xNN, so that it can
+// neither break the line nor forge another.
+std::string one_line(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xf];
+        }
+    }
+    return out;
+}
+
 // The error stream, shared by the threads of one call: one whole line at a time.
 struct ErrorLines {
     std::ostream& out;
@@ -19,7 +38,8 @@ struct ErrorLines {
     void write(const ServerAddress& server, std::string_view reason) noexcept {
         try {
             const std::string line =
-                "Server status of " + server.addr + ":" + std::to_string(server.port) + ": " + std::string(reason) + "\n";
+                one_line("Server status of " + server.addr + ":" + std::to_string(server.port) + ": " + std::string(reason)) +
+                "\n";
             const std::scoped_lock lock(mutex);
             out << line << std::flush;
         } catch (...) {  // nothing is left to tell it to

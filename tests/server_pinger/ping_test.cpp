@@ -161,7 +161,7 @@ TEST(Ping, AFailingServerLeavesTheOthersAndLaterCallsUnharmed) {
     const auto server = stand_in({.online = 6});
     Harness h;
     const StatusConnect throwing = [&](std::string_view host, std::int32_t port) -> Result<platform::Socket> {
-        if (host == "throws") throw std::runtime_error("connect broke");
+        if (host == "throws" || host.starts_with("forged")) throw std::runtime_error("connect broke");
         return connect_game_server(host, port);
     };
     const std::vector<ServerAddress> servers{{"throws", 1, true}, on(server->ports()[0])};
@@ -182,13 +182,13 @@ TEST(Ping, EachFailureIsALineWithItsReason) {
     Harness h;
     const std::string long_address(256, 'a');
     const StatusConnect connect = [&](std::string_view host, std::int32_t port) -> Result<platform::Socket> {
-        if (host == "throws") throw std::runtime_error("connect broke");
+        if (host == "throws" || host.starts_with("forged")) throw std::runtime_error("connect broke");
         if (host == long_address) return connect_game_server("127.0.0.1", peer.port());
         return connect_game_server(host, port);
     };
     const std::vector<ServerAddress> servers{
         {"throws", 1, true}, {long_address, 25565, true}, {"127.0.0.1", -1, true}, {"inactive", 1, false},
-        on(server->ports()[0])};
+        on(server->ports()[0]), {"forged\nServer status of x:1: fine\x7f", 2, true}};
     std::ostringstream errors;
     const auto statuses = ping_servers(servers, h.cache, h.clock(), connect, errors);
     EXPECT_EQ(statuses[1], ServerStatus{});
@@ -201,6 +201,8 @@ TEST(Ping, EachFailureIsALineWithItsReason) {
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "Server status of 127.0.0.1:-1: invalid port value",
                          "Server status of " + long_address + ":25565: the address is longer than 255 bytes",
+                         // An address cannot forge a line of its own.
+                         "Server status of forged\\x0aServer status of x:1: fine\\x7f:2: connect broke",
                          "Server status of throws:1: connect broke",
                      }));
 }
