@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include "common/hex.hpp"
 
 namespace quill::server_pinger {
 namespace {
@@ -14,17 +18,14 @@ namespace {
 // The address comes from the catalogue: its control characters are written as \xNN, so that it can
 // neither break the line nor forge another.
 std::string one_line(std::string_view text) {
-    static constexpr char kDigits[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+        const auto byte = static_cast<std::uint8_t>(c);
         if (byte >= 0x20 && byte != 0x7f) {
             out += c;
         } else {
-            out += "\\x";
-            out += kDigits[byte >> 4];
-            out += kDigits[byte & 0xf];
+            out += "\\x" + to_hex(std::span(&byte, 1));
         }
     }
     return out;

@@ -58,14 +58,14 @@ std::shared_ptr<std::atomic<bool>> follow_output(platform::OutputPipe output, bo
     auto pipe = std::make_shared<platform::OutputPipe>(std::move(output));
     auto ended = std::make_shared<std::atomic<bool>>(false);
     ReadOutput read = [pipe](std::span<std::uint8_t> into) { return pipe->read(into); };
-    const bool running = debug ? on_own_thread([read, ended, emit = deps.emit] {
-        relay_game_output(read, emit);
+    const bool running = on_own_thread([read, ended, debug, emit = deps.emit] {
+        if (debug) {
+            relay_game_output(read, emit);
+        } else {
+            drain_game_output(read);
+        }
         *ended = true;
-    })
-                               : on_own_thread([read, ended] {
-                                     drain_game_output(read);
-                                     *ended = true;
-                                 });
+    });
     if (!running) {
         drain_game_output(read);
         *ended = true;
