@@ -25,6 +25,9 @@ earlier=${2:-}
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release --target QuillstoneLauncher bench_reference_webview launcher-server >/dev/null
+# The window tests' look at the screen (the release build has no tests).
+cmake --preset dev >/dev/null
+cmake --build --preset dev --target screen-probe >/dev/null
 launcher=build/release/QuillstoneLauncher
 reference=build/release/bench/bench_reference_webview
 
@@ -140,6 +143,7 @@ printf '%-52s %10s\n' "embedded interface, compressed (bytes)" "$embedded"
 # layer over it, each run in fresh configuration and data folders. The bare web view has no such
 # screen, so this compares the launcher with the earlier build only.
 source scripts/lib/launcher_window.sh
+screen_probe=build/dev/tests/window/screen-probe
 sign_in_paint() {
   local program=$1 pid press end
   (

@@ -38,6 +38,7 @@ trap cleanup EXIT
 
 source scripts/lib/desktop_env.sh
 source scripts/lib/launcher_window.sh
+screen_probe=build/dev/tests/window/screen-probe
 state=build/dev/launcher-server-state
 mkdir -p "$state"
 start_reference_server build/dev/server/launcher-server "$work" --state "$state"

@@ -12,24 +12,22 @@ wait_for() {
 
 # Sets X, Y, WIDTH, HEIGHT of the window.
 geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
-shot() { import -window root "$work/shot.png"; }
-# Hex colour of one pixel of the last shot.
-pixel() { convert "$work/shot.png" -crop "1x1+$1+$2" -format '%[hex:p{0,0}]' info:; }
-# Share of pixels in a box (x y w h) of the last shot that are not the page's background.
-drawn_share() {
-  convert "$work/shot.png" -crop "$3x$4+$1+$2" +repage -fuzz 6% -fill black -opaque '#151515' \
-    -fill white +opaque black -format '%[fx:mean]' info:
-}
-# Share of accent-coloured pixels in a box (x y w h) of the last shot.
-accent_share() {
-  convert "$work/shot.png" -crop "$3x$4+$1+$2" +repage -fuzz 20% -fill white -opaque '#F18945' \
-    -fill black +opaque white -format '%[fx:mean]' info:
-}
+# The looks read the screen as it is at the call, through screen-probe ($screen_probe, from the
+# developer build's tests/window): a few milliseconds each, where ImageMagick took about half a
+# second of processor a look. Its shares match ImageMagick's -fuzz.
+# Hex colour of one pixel of the screen.
+pixel() { "$screen_probe" pixel "$1" "$2"; }
+# Share of pixels in a box (x y w h) of the screen that are not the page's background.
+drawn_share() { "$screen_probe" unlike "$1" "$2" "$3" "$4" 151515 6; }
+# Share of accent-coloured pixels in a box (x y w h) of the screen.
+accent_share() { "$screen_probe" share "$1" "$2" "$3" "$4" F18945 20; }
+# keep_shot FILE: a PNG of the whole screen, for the person reading the test's results.
+keep_shot() { import -window root "$1"; }
 near() { [ "$(echo "$1" | cut -c1-2)" = "$2" ] && [ "$(echo "$1" | cut -c3-4)" = "$2" ] && [ "$(echo "$1" | cut -c5-6)" = "$2" ]; }
 greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
 # The start screen's logo (accent-coloured, pulsing) is in the middle of the window.
-start_logo_shown() { geometry && shot && greater "$(accent_share $((X + 600)) $((Y + 300)) 300 300)" 0.01; }
+start_logo_shown() { geometry && greater "$(accent_share $((X + 600)) $((Y + 300)) 300 300)" 0.01; }
 
 # The sign-in screen in a 1500x900 window, in window coordinates: the login field, the two
 # checkboxes ("Запомнить пароль", "Автоматическое подключение") and the left border of the form's box.
@@ -41,11 +39,11 @@ signin_form_border=(550 536)
 
 # The sign-in form is drawn: its box's border is there and the start screen's logo pulse is not.
 signin_form_shown() {
-  geometry && shot && near "$(pixel $((X + signin_form_border[0])) $((Y + signin_form_border[1])))" A5
+  geometry && near "$(pixel $((X + signin_form_border[0])) $((Y + signin_form_border[1])))" A5
 }
 
 box_checked() { greater "$(accent_share $((X + $1 - 10)) $((Y + $2 - 10)) 20 20)" 0.5; }
-both_boxes_checked() { shot && box_checked "${signin_remember_box[@]}" && box_checked "${signin_auto_box[@]}"; }
+both_boxes_checked() { box_checked "${signin_remember_box[@]}" && box_checked "${signin_auto_box[@]}"; }
 
 # sign_in_through_form LOGIN PASSWORD: types both into the form with the keyboard (key events stay
 # in order; a pointer click could overtake keys the page has not handled yet), ticks both boxes,
@@ -83,24 +81,24 @@ click_at() { geometry && xdotool mousemove $((X + $1)) $((Y + $2)) click 1; }
 pixel_at() { pixel $((X + $1)) $((Y + $2)); }
 
 # The launcher screen: its content rule is drawn at full strength (a busy layer would darken it).
-launcher_screen_shown() { geometry && shot && near "$(pixel_at "${launcher_rule[@]}")" 53; }
+launcher_screen_shown() { geometry && near "$(pixel_at "${launcher_rule[@]}")" 53; }
 # The library: the first card's button is drawn (the development data's first build is offline).
-library_shown() { geometry && shot && near "$(pixel_at "${library_first_card_button[@]}")" 34; }
+library_shown() { geometry && near "$(pixel_at "${library_first_card_button[@]}")" 34; }
 # The settings page has loaded: the memory bar's first segment border shows through no busy layer.
-settings_page_shown() { geometry && shot && near "$(pixel_at "${memory_bar[0]}" "${memory_bar[1]}")" 34; }
+settings_page_shown() { geometry && near "$(pixel_at "${memory_bar[0]}" "${memory_bar[1]}")" 34; }
 # Share of the memory bar that is filled.
 memory_fill_share() { accent_share $((X + memory_bar[0])) $((Y + memory_bar[1])) "${memory_bar[2]}" 1; }
 # The confirmation of "Удалить игру" (500 px wide, centred): its left border.
 confirm_delete_border=(500 450)
-confirm_delete_shown() { geometry && shot && near "$(pixel_at "${confirm_delete_border[@]}")" A5; }
+confirm_delete_shown() { geometry && near "$(pixel_at "${confirm_delete_border[@]}")" A5; }
 # The box "Запускать лаунчер вместе с компьютером" is ticked.
-autostart_box_ticked() { shot && box_checked "${autostart_box[@]}"; }
+autostart_box_ticked() { box_checked "${autostart_box[@]}"; }
 
 # The last library card's "Играть" stands still at its place at full strength (the list scrolls
 # smoothly, so one look could catch it moving).
 last_card_play_ready() {
-  geometry && shot && [ "$(pixel_at "${library_last_card_play[@]}")" = F18945 ] &&
-    sleep 0.3 && shot && [ "$(pixel_at "${library_last_card_play[@]}")" = F18945 ]
+  geometry && [ "$(pixel_at "${library_last_card_play[@]}")" = F18945 ] &&
+    sleep 0.3 && [ "$(pixel_at "${library_last_card_play[@]}")" = F18945 ]
 }
 # Scrolls the library to its end with the wheel and waits for the last card's button.
 scroll_library_to_end() {
@@ -136,16 +134,16 @@ console_copy=(984 780)
 console_close=(1114 780)
 
 # The play button can be pressed to install or play (orange); it is busy or disabled (grey).
-play_button_ready() { geometry && shot && [ "$(pixel_at "${main_play_face[@]}")" = F18945 ]; }
-play_button_busy() { geometry && shot && [ "$(pixel_at "${main_play_face[@]}")" = 343434 ]; }
-install_dialog_shown() { geometry && shot && near "$(pixel_at "${install_dialog_border[@]}")" A5; }
+play_button_ready() { geometry && [ "$(pixel_at "${main_play_face[@]}")" = F18945 ]; }
+play_button_busy() { geometry && [ "$(pixel_at "${main_play_face[@]}")" = 343434 ]; }
+install_dialog_shown() { geometry && near "$(pixel_at "${install_dialog_border[@]}")" A5; }
 # Part of the progress bar is filled: a download runs.
 download_shown() {
-  geometry && shot &&
+  geometry &&
     greater "$(accent_share $((X + progress_bar[0])) $((Y + progress_bar[1])) "${progress_bar[2]}" "${progress_bar[3]}")" 0.01
 }
-console_shown() { geometry && shot && near "$(pixel_at "${console_border[@]}")" A5; }
-console_closed() { geometry && shot && ! near "$(pixel_at "${console_border[@]}")" A5; }
+console_shown() { geometry && near "$(pixel_at "${console_border[@]}")" A5; }
+console_closed() { geometry && ! near "$(pixel_at "${console_border[@]}")" A5; }
 
 # build_setting INVOKE BUILD_ID MEMBER: a member of the build's stored settings (objects as JSON).
 build_setting() {

@@ -108,6 +108,7 @@ done
 # chroot shares the network).
 source "$here/../../scripts/lib/desktop_env.sh"
 source "$here/../../scripts/lib/launcher_window.sh"
+screen_probe=$build/tests/window/screen-probe
 start_reference_server "$server" "$work" || fail "no reference server"
 out=$(in_root /usr/bin/launcher-invoke server_is_alive 2>"$work/invoke.err") ||
   fail "installed launcher-invoke server_is_alive: $(cat "$work/invoke.err")"

@@ -5,14 +5,15 @@
 # ring in the accent colour), the console turned on with Space, back to "Главная" with Shift+Tab,
 # the play button and the install dialog's "Установить" pressed with Enter, the download, the game
 # with its console (Escape leaves it open), and the console's "Закрыть" reached with Tab.
-#   tests/window/keyboard_journey.sh LAUNCHER SERVER INVOKE STATUS_SERVER [SCREENSHOT_DIR]
+#   tests/window/keyboard_journey.sh LAUNCHER SERVER INVOKE STATUS_SERVER SCREEN_PROBE [SCREENSHOT_DIR]
 # INVOKE (launcher-invoke) reads what the launcher stored, from the same store.
 set -u
 launcher=$1
 server=$2
 invoke=$3
 status_server=$4
-shots=${5:-$(mktemp -d)}
+screen_probe=$5
+shots=${6:-$(mktemp -d)}
 mkdir -p "$shots"
 work=$(mktemp -d)
 pids=()
@@ -23,7 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-  [ -f "$work/shot.png" ] && cp "$work/shot.png" "$shots/keyboard-stopped.png"
+  [ -n "${DISPLAY:-}" ] && keep_shot "$shots/keyboard-stopped.png"
   echo "FAIL: $* (last look: $shots/keyboard-stopped.png)" >&2
   exit 1
 }
@@ -46,13 +47,13 @@ wid=$(find_window '^Quillstone Launcher$' 20)
 
 # Keys reach the focused window: one at a time, with room for the page to act on each.
 keys() { xdotool key --delay 120 "$@"; }
-save() { cp "$work/shot.png" "$shots/keyboard-$1.png"; }
+save() { keep_shot "$shots/keyboard-$1.png"; }
 
 # The focus ring: the share of accent pixels in a strip just left of a control (x y w h of the
 # control's box in window coordinates), where the 2 px ring drawn 2 px outside it falls.
 ring_share() { accent_share $((X + $1 - 8)) $((Y + $2 + 8)) 8 $(($4 - 16)); }
-ring_on() { geometry && shot && greater "$(ring_share "$@")" 0.2; }
-no_ring_on() { geometry && shot && greater 0.05 "$(ring_share "$@")"; }
+ring_on() { geometry && greater "$(ring_share "$@")" 0.2; }
+no_ring_on() { geometry && greater 0.05 "$(ring_share "$@")"; }
 # Boxes (x y w h) of the controls whose ring the journey looks at.
 settings_button_box=(1229 694 210 40)
 play_button_box=(292 824 320 55)

@@ -6,14 +6,15 @@
 # start with the system on and off, installs the build through the install dialog and plays it
 # (the starter stand-in the development builds carry, with the game servers' stand-ins answering),
 # and a second run signs in again by itself.
-#   tests/window/window_test.sh LAUNCHER SERVER INVOKE STATUS_SERVER [SCREENSHOT_DIR]
+#   tests/window/window_test.sh LAUNCHER SERVER INVOKE STATUS_SERVER SCREEN_PROBE [SCREENSHOT_DIR]
 # INVOKE (launcher-invoke) reads what the launcher stored, from the same store.
 set -u
 launcher=$1
 server=$2
 invoke=$3
 status_server=$4
-shots=${5:-$(mktemp -d)}
+screen_probe=$5
+shots=${6:-$(mktemp -d)}
 mkdir -p "$shots"
 work=$(mktemp -d)
 pids=()
@@ -58,7 +59,7 @@ geometry
 # The start screen: the frame's border, its dark background, the pulsing logo in the middle.
 echo "start screen: waiting for the logo"
 wait_for 10 start_logo_shown || fail "the start screen did not render"
-cp "$work/shot.png" "$shots/start-screen.png"
+keep_shot "$shots/start-screen.png"
 near "$(pixel "$X" $((Y + 400)))" A5 || fail "no frame border at the window's edge: $(pixel "$X" $((Y + 400)))"
 near "$(pixel $((X + 100)) $((Y + 100)))" 15 || fail "the background is not the dark scheme: $(pixel $((X + 100)) $((Y + 100)))"
 
@@ -80,7 +81,7 @@ geometry
 
 # The start sequence reaches the sign-in screen.
 wait_for 15 signin_form_shown || fail "the start screen did not move on to sign-in"
-cp "$work/shot.png" "$shots/sign-in.png"
+keep_shot "$shots/sign-in.png"
 
 # Title bar buttons, right to left: close, maximize/restore, minimize (32 px each, 10 px padding).
 click_button() {
@@ -104,19 +105,19 @@ wait_for 5 bash -c "! xprop -id $wid WM_STATE | grep -q Iconic" || fail "the win
 store=$XDG_CONFIG_HOME/QuillstoneLauncher/source.json
 [ -e "$store" ] && fail "the store exists before any sign-in"
 sign_in_through_form developer quillstone || fail "the sign-in form did not take the input"
-wait_for 60 launcher_screen_shown || { cp "$work/shot.png" "$shots/sign-in-failed.png"; fail "the sign-in did not reach the launcher screen"; }
-cp "$work/shot.png" "$shots/launcher.png"
+wait_for 60 launcher_screen_shown || { keep_shot "$shots/sign-in-failed.png"; fail "the sign-in did not reach the launcher screen"; }
+keep_shot "$shots/launcher.png"
 [ "$(stat -c %s "$store" 2>/dev/null || echo 0)" -gt 28 ] || fail "no store file after signing in with the boxes ticked"
 grep -q developer "$store" && fail "the store holds the login in the clear"
 grep -q quillstone "$store" && fail "the store holds the password in the clear"
 
 # The settings page of the selected build, driven with a real pointer.
 click_at "${main_settings_button[@]}"
-wait_for 30 settings_page_shown || { cp "$work/shot.png" "$shots/settings-failed.png"; fail "the settings page did not load"; }
-cp "$work/shot.png" "$shots/settings.png"
+wait_for 30 settings_page_shown || { keep_shot "$shots/settings-failed.png"; fail "the settings page did not load"; }
+keep_shot "$shots/settings.png"
 stored_ram() { "$invoke" get_manager_value '{"name":"installed_clients"}' | grep -o '"ram":[0-9]*' | cut -d: -f2; }
 stored_ram_is() { [ "$(stored_ram)" = "$1" ]; }
-fill_between() { shot && local share && share=$(memory_fill_share) && greater "$share" "$1" && greater "$2" "$share"; }
+fill_between() { local share && share=$(memory_fill_share) && greater "$share" "$1" && greater "$2" "$share"; }
 
 # A drag that leaves the bar: the fill follows the pointer's x (held against the segments), and the
 # value at the release, beyond the bar's right end, is the most there is.
@@ -147,7 +148,7 @@ autostart_box_clear() { ! autostart_box_ticked; }
 wait_for 5 autostart_box_clear || fail "the box still shows ticked"
 
 # The player's first game: install, download, the console with the game's lines, the game's end.
-save_step() { cp "$work/shot.png" "$shots/$1.png"; }
+save_step() { keep_shot "$shots/$1.png"; }
 play_journey "$invoke" classic save_step || fail "the first game did not go through (see $shots/play-stopped.png)"
 
 ended() { ! kill -0 "$launcher_pid" 2>/dev/null; }
@@ -164,7 +165,7 @@ close_window
 # itself: nothing is typed.
 start_launcher launcher2.log
 wait_for 10 start_logo_shown || fail "the start screen did not render at the second run"
-wait_for 60 launcher_screen_shown || { cp "$work/shot.png" "$shots/resume-failed.png"; fail "the second run did not resume the session"; }
-cp "$work/shot.png" "$shots/resumed.png"
+wait_for 60 launcher_screen_shown || { keep_shot "$shots/resume-failed.png"; fail "the second run did not resume the session"; }
+keep_shot "$shots/resumed.png"
 close_window
 echo "ok (screenshots in $shots)"
