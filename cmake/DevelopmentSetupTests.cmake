@@ -31,3 +31,18 @@ function(quill_development_setup_test)
   set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} COST ${arg_COST}
                        RESOURCE_LOCK "launcher_port;handoff_channel" LABELS development_setup)
 endfunction()
+
+# quill_private_loopback_test(NAME name COMMAND command... [TIMEOUT seconds]): a test on the
+# development port that needs no hand-off channel and mostly waits, run with a loopback of its own
+# (scripts/private-loopback.sh; on a system without namespaces, under the port lock instead). It
+# takes no turn on the shared port; label private_loopback (the test command runs these beside
+# both other lanes).
+function(quill_private_loopback_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT" "COMMAND")
+  add_test(NAME ${arg_NAME} COMMAND "${PROJECT_SOURCE_DIR}/scripts/private-loopback.sh" "${QUILL_DEVELOPMENT_PORT_LOCK}"
+                                    ${arg_COMMAND})
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 300)
+  endif()
+  set_tests_properties(${arg_NAME} PROPERTIES TIMEOUT ${arg_TIMEOUT} LABELS private_loopback)
+endfunction()

@@ -15,8 +15,9 @@ deps_dir="${1:-$repo/build/windows-deps}"
 packages=(
   # the posix-thread MinGW-w64 compilers (the win32 variant has no std::thread) and windres
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  # lld links the Windows programs in a fraction of GNU ld's time (cmake/toolchains/)
-  lld
+  # lld links the Windows programs in a fraction of GNU ld's time, llvm-ar archives them in a
+  # fraction of GNU ar's (cmake/toolchains/)
+  lld llvm
   # the tests run under Wine; Wine's bcrypt needs gnutls, which Wine only recommends
   wine wine64 libgnutls30
   # GoogleTest's sources, cross-built with the tests

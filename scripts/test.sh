@@ -79,23 +79,30 @@ fuzz_one() {
   return "$status"
 }
 
-# The tests of every build, and the fuzz runs, in two lanes (scripts/lib/test_lanes.sh). The
+# The tests of every build, and the fuzz runs, in three lanes (scripts/lib/test_lanes.sh). The
 # development-setup lane holds the tests on the development port and the hand-off channel (the
-# browser and window tests among them), one at a time across the builds; the other lane runs the
-# rest, one test at a time except the Windows build's suites under Wine, two at a time. Each lane
-# then takes fuzz runs from a shared queue. (A second development setup on a network of its own
-# beside the first was measured: no faster on two cores, and the sanitizer build's sign-ins timed
-# out under the load; docs/testing.md.)
+# browser and window tests among them), one at a time across the builds; the second lane runs the
+# rest, one test at a time except the Windows build's suites under Wine, two at a time; each of
+# the two then takes fuzz runs from a shared queue. The third lane holds the tests that mostly
+# wait for deadlines, each on a loopback of its own (label private_loopback), beside the others
+# and taking no fuzz runs, so it adds waiting, not load. (A second development setup on a network
+# of its own beside the first was measured: no faster on two cores, and the sanitizer build's
+# sign-ins timed out under the load; docs/testing.md.)
 step "tests of every build, fuzz runs"
 source scripts/lib/test_lanes.sh
 run_test_lanes \
   "developer build: development setup|ctest --preset dev -L development_setup -j 1" \
   "Windows build: development setup|ctest --preset windows -L development_setup -j 1" \
   "sanitizer build: development setup|ctest --preset asan -L development_setup -j 1" \
+  @fuzz \
   -- \
-  "Windows build: the rest under Wine|ctest --preset windows -LE development_setup -j 2" \
-  "developer build: the rest|ctest --preset dev -LE development_setup -j 1" \
-  "sanitizer build: the rest|ctest --preset asan -LE development_setup -j 1"
+  "Windows build: the rest under Wine|ctest --preset windows -LE 'development_setup|private_loopback' -j 2" \
+  "developer build: the rest|ctest --preset dev -LE 'development_setup|private_loopback' -j 1" \
+  "sanitizer build: the rest|ctest --preset asan -LE 'development_setup|private_loopback' -j 1" \
+  @fuzz \
+  -- \
+  "developer build: waiting tests on a loopback of their own|ctest --preset dev -L private_loopback -j 1" \
+  "sanitizer build: waiting tests on a loopback of their own|ctest --preset asan -L private_loopback -j 1"
 # The prefix's persistent wineserver would otherwise linger for a while after the last test.
 WINEPREFIX="$PWD/build/windows/wine-prefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver64)" -k 2>/dev/null || true
 

@@ -84,8 +84,10 @@ export default defineConfig({
     // The first test of a file also waits for the file's modules to load, which took 3-6 s on the
     // two-core machine while the builds ran beside it (the default limit is 5 s).
     testTimeout: 20_000,
-    // One test file per processor (the default leaves one processor out).
+    // One test file per processor (the default leaves one processor out), in worker threads: a
+    // process per file cost a fifth more processor time (60 s against 49 s on two cores).
     maxWorkers: availableParallelism(),
+    pool: "threads",
     // Its module form, processed by Vite (not loaded by Node as it is), so that its "react" is the
     // runtime above.
     alias: [

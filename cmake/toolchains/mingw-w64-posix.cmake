@@ -7,8 +7,19 @@ set(QUILL_MINGW_PREFIX x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${QUILL_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${QUILL_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${QUILL_MINGW_PREFIX}-windres)
-set(CMAKE_AR ${QUILL_MINGW_PREFIX}-gcc-ar-posix CACHE FILEPATH "")
-set(CMAKE_RANLIB ${QUILL_MINGW_PREFIX}-gcc-ranlib-posix CACHE FILEPATH "")
+# LLVM's archiver when it is installed: GNU ar's symbol index of the MinGW objects (tens of
+# thousands of symbols in many sections) took 15 to 18 s per library, llvm-ar's takes a fraction of
+# a second. Both linkers read its archives. -DQUILL_WINDOWS_LLVM_AR=OFF keeps GNU ar.
+option(QUILL_WINDOWS_LLVM_AR "Archive the Windows libraries with llvm-ar when it is installed" ON)
+find_program(QUILL_LLVM_AR_COMMAND llvm-ar)
+find_program(QUILL_LLVM_RANLIB_COMMAND llvm-ranlib)
+if(QUILL_WINDOWS_LLVM_AR AND QUILL_LLVM_AR_COMMAND AND QUILL_LLVM_RANLIB_COMMAND)
+  set(CMAKE_AR ${QUILL_LLVM_AR_COMMAND} CACHE FILEPATH "")
+  set(CMAKE_RANLIB ${QUILL_LLVM_RANLIB_COMMAND} CACHE FILEPATH "")
+else()
+  set(CMAKE_AR ${QUILL_MINGW_PREFIX}-gcc-ar-posix CACHE FILEPATH "")
+  set(CMAKE_RANLIB ${QUILL_MINGW_PREFIX}-gcc-ranlib-posix CACHE FILEPATH "")
+endif()
 
 # Only the MinGW tree for headers and libraries (never the host's /usr/include); programs such as
 # openssl and wine come from the host.

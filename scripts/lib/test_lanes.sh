@@ -1,8 +1,9 @@
-# The test runs of every build in two lanes side by side, for scripts/test.sh (sourced, after the
+# The test runs of every build in lanes side by side, for scripts/test.sh (sourced, after the
 # builds). One lane runs the tests on the development setup (label development_setup: the
 # reference server on the development port and the hand-off channel, one user at a time across all
-# builds), the other the rest; after its own runs each lane takes fuzz targets from a shared queue
-# until none is left. Every run writes its own log; the logs follow in order when both lanes are
+# builds), another the rest, a third the tests that mostly wait on a loopback of their own (label
+# private_loopback). A lane whose list holds "@fuzz" takes fuzz targets from a shared queue there
+# until none is left. Every run writes its own log; the logs follow in order when all lanes are
 # done, then a table of the runs. A failed run does not stop its lane: the table shows them all.
 #
 # Needs fuzz_targets (fuzz/targets.sh) and fuzz_one.
@@ -26,30 +27,32 @@ lane_fuzz_from_queue() {
   done
 }
 
-# run_test_lanes "SETUP RUN|COMMAND"... -- "REST RUN|COMMAND"...: the two lanes' runs, each given
-# as a name and a command line separated by "|".
+# run_test_lanes LANE [-- LANE]...: each LANE a list of runs, each run a name and a command line
+# separated by "|", or "@fuzz".
 run_test_lanes() {
-  local setup=() rest=() spec name command status=0 seconds run_status
-  while [ $# -gt 0 ] && [ "$1" != "--" ]; do setup+=("$1"); shift; done
-  [ $# -gt 0 ] && shift
-  rest=("$@")
+  local lane=() pids=() spec name command status=0 seconds run_status pid
   quill_lanes_dir=$(mktemp -d)
   : >"$quill_lanes_dir/runs"
 
   run_lane() {
     for spec in "$@"; do
+      if [ "$spec" = "@fuzz" ]; then
+        lane_fuzz_from_queue
+        continue
+      fi
       name=${spec%%|*}
       command=${spec#*|}
       lane_run "$name" bash -c "$command"
     done
-    lane_fuzz_from_queue
   }
-  run_lane "${setup[@]}" &
-  local setup_pid=$!
-  run_lane "${rest[@]}" &
-  local rest_pid=$!
-  wait "$setup_pid" || status=$?
-  wait "$rest_pid" || status=$?
+  while [ $# -gt 0 ]; do
+    lane=()
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do lane+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    run_lane "${lane[@]}" &
+    pids+=($!)
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
 
   while IFS=$'\t' read -r name seconds run_status; do
     printf '\n--- %s (%d s) ---\n' "$name" "$seconds"

@@ -18,6 +18,15 @@ export function makeHome() {
   return mkdtemp(join(tmpdir(), "quill-e2e-home-"));
 }
 
+// The stops of the bridges running in a given home, so the home's owner can end them before it
+// removes the folder (a test's after hooks run in the order they were added, the home's first).
+const stopsByHome = new Map();
+
+/** Stops every bridge still running in `home`. */
+export async function stopBridgesIn(home) {
+  await Promise.all([...(stopsByHome.get(home) ?? [])].map((stop) => stop()));
+}
+
 /**
  * Starts a bridge whose HOME, XDG_CONFIG_HOME and XDG_DATA_HOME lie in `home`, so the persistent
  * store is that folder's ".config/QuillstoneLauncher/source.json" and the default game folder is
@@ -61,8 +70,11 @@ export async function startBridge({ home: given } = {}) {
     child.stdin.end();
     child.kill("SIGTERM");
     await exited;
+    stopsByHome.get(home)?.delete(stop);
     if (!given) await rm(home, { recursive: true, force: true });
   };
+  if (!stopsByHome.has(home)) stopsByHome.set(home, new Set());
+  stopsByHome.get(home).add(stop);
   try {
     const { port, token } = await Promise.race([ready, timeout]);
     return { port, token, stop, stderr: () => stderr };

@@ -1,7 +1,7 @@
 // Steps through the sign-in, account and launcher screens as a player would, and looks at what they stored.
 import { readFile, rm } from "node:fs/promises";
 import { join } from "node:path";
-import { makeHome } from "./bridge_process.mjs";
+import { makeHome, stopBridgesIn } from "./bridge_process.mjs";
 import { POLL_MS, launcherSession } from "./session.mjs";
 
 /** Waits until the page shows the screen `name` at its path. */
@@ -64,7 +64,11 @@ export const uuidOf = (login) => players.find((player) => player.login === login
 /** A home folder (so a persistent store) for this test only. */
 export async function freshHome(t) {
   const home = await makeHome();
-  t.after(() => rm(home, { recursive: true, force: true }));
+  // Runs before the sessions' own hooks: a bridge still writing its store would refill the folder.
+  t.after(async () => {
+    await stopBridgesIn(home);
+    await rm(home, { recursive: true, force: true });
+  });
   return home;
 }
 
