@@ -28,7 +28,7 @@ lane_fuzz_from_queue() {
 }
 
 # run_test_lanes LANE [-- LANE]...: each LANE a list of runs, each run a name and a command line
-# separated by "|", or "@fuzz".
+# separated by "|", or "@fuzz", or "@nice N" (the lane's runs from there on at that niceness).
 run_test_lanes() {
   local lane=() pids=() spec name command status=0 seconds run_status pid
   quill_lanes_dir=$(mktemp -d)
@@ -38,6 +38,10 @@ run_test_lanes() {
     for spec in "$@"; do
       if [ "$spec" = "@fuzz" ]; then
         lane_fuzz_from_queue
+        continue
+      fi
+      if [[ $spec == "@nice "* ]]; then
+        renice -n "${spec#@nice }" -p "$BASHPID" >/dev/null
         continue
       fi
       name=${spec%%|*}
