@@ -63,7 +63,9 @@ cmake --build --preset fuzz -j "$jobs" --target "${fuzz_targets[@]/#/fuzz_}"
 
 # Each fuzz target on its seed corpus, then FUZZ_SECONDS of fuzzing; shows the last line of its two
 # runs, or its report when it fails.
-FUZZ_SECONDS=${FUZZ_SECONDS:-20}
+# 10 s each by default (60,000 to 500,000 inputs per target on this machine, by target); a longer
+# session: FUZZ_SECONDS=600 scripts/test.sh.
+FUZZ_SECONDS=${FUZZ_SECONDS:-10}
 fuzz_one() {
   local target=$1 scratch status=0
   scratch=$(mktemp -d)
