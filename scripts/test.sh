@@ -87,21 +87,22 @@ fuzz_one() {
 # rest, one test at a time except the Windows build's suites under Wine, two at a time; each of
 # the two then takes fuzz runs from a shared queue. The third lane holds the tests that mostly
 # wait for deadlines, each on a loopback of its own (label private_loopback), beside the others
-# and taking no fuzz runs, so it adds waiting, not load. The two busy lanes run at a lower
-# priority (niceness 5), so that the third one's short bursts (a sign-in under the sanitizer) are
-# served at once, as a deadline test expects, not after the busy lanes' share. (A second development setup on a network
+# and taking no fuzz runs, so it adds waiting, not load. The two busy lanes run at a low priority
+# (niceness 15), so that the third one's short bursts (a sign-in under the sanitizer) are served at
+# once, as a deadline test expects: at niceness 5, with a load of 14 runnable threads, a sanitizer
+# sign-in took 5 to 12 s and missed its 10 s deadline. (A second development setup on a network
 # of its own beside the first was measured: no faster on two cores, and the sanitizer build's
 # sign-ins timed out under the load; docs/testing.md.)
 step "tests of every build, fuzz runs"
 source scripts/lib/test_lanes.sh
 run_test_lanes \
-  "@nice 5" \
+  "@nice 15" \
   "developer build: development setup|ctest --preset dev -L development_setup -j 1" \
   "Windows build: development setup|ctest --preset windows -L development_setup -j 1" \
   "sanitizer build: development setup|ctest --preset asan -L development_setup -j 1" \
   @fuzz \
   -- \
-  "@nice 5" \
+  "@nice 15" \
   "Windows build: the rest under Wine|ctest --preset windows -LE 'development_setup|private_loopback' -j 2" \
   "developer build: the rest|ctest --preset dev -LE 'development_setup|private_loopback' -j 1" \
   "sanitizer build: the rest|ctest --preset asan -LE 'development_setup|private_loopback' -j 1" \
