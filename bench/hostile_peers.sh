@@ -31,6 +31,9 @@ cleanup() {
 trap cleanup EXIT
 
 start_server() {
+  # Emptied before the start, not by the child's redirection, which may come after the wait
+  # below has read the last start's line.
+  : >"$work/server.out"
   "$build/server/launcher-server" "$@" >"$work/server.out" 2>/dev/null &
   server_pid=$!
   for _ in $(seq 100); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done

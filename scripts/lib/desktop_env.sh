@@ -21,6 +21,9 @@ start_virtual_display() {
 start_reference_server() {
   local server=$1 work=$2
   shift 2
+  # Emptied before the start, not by the child's redirection, which may come after the wait
+  # below has read the last start's line.
+  : >"$work/server.log"
   "$server" "$@" >"$work/server.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 100); do grep -q '^listening on ' "$work/server.log" && return 0; sleep 0.1; done

@@ -24,6 +24,9 @@ grep -q '(os error 111)$' "$work/err" || fail "server down: stderr was: $(cat "$
 [ -s "$work/out" ] && fail "server down: stdout not empty"
 
 start_server() {
+  # Emptied before the start, not by the child's redirection, which may come after the wait
+  # below has read the last start's line.
+  : >"$work/server.out"
   "$server" "$@" >"$work/server.out" 2>"$work/server.err" &
   server_pid=$!
   for _ in $(seq 100); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done

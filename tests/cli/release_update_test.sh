@@ -35,6 +35,9 @@ else
 fi
 
 start_server() {
+  # Emptied before the start, not by the child's redirection, which may come after the wait
+  # below has read the last start's line.
+  : >"$work/server.out"
   "$server" "$@" >"$work/server.out" 2>"$work/server.err" &
   server_pid=$!
   for _ in $(seq 100); do grep -q '^listening on ' "$work/server.out" && break; sleep 0.1; done

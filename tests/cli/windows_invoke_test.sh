@@ -48,6 +48,9 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 start() {
   local name=$1
   shift
+  # Emptied before the start, not by the child's redirection, which may come after the wait
+  # below has read the last start's line.
+  : >"$work/$name.out"
   "$@" >"$work/$name.out" 2>"$work/$name.err" &
   pids+=($!)
   for _ in $(seq 200); do grep -q '^listening on ' "$work/$name.out" && break; sleep 0.05; done

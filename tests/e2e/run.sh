@@ -58,6 +58,9 @@ run_cases() {
 start_servers() {
   local what=$1
   shift
+  # Emptied before the start, not by the child's redirection, which may come after the wait
+  # below has read the last start's line.
+  : >"$work/server.out"
   "$server" "$@" >"$work/server.out" 2>"$work/server.err" &
   server_pid=$!
   for _ in $(seq 100); do
@@ -67,6 +70,7 @@ start_servers() {
   done
   grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.out" ||
     fail "$what did not start on $launcher_port: $(cat "$work/server.out" "$work/server.err")"
+  : >"$work/status.out"
   "$status_server" --online 12 --max 100 >"$work/status.out" 2>"$work/status.err" &
   status_pid=$!
   for _ in $(seq 100); do
