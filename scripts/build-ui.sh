@@ -15,6 +15,11 @@ cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/quillstone-ui
 digest=$( { find src scripts index.html package.json package-lock.json vite.config.ts tsconfig.json -type f -print0 |
             sort -z | xargs -0 sha256sum; node --version; } | sha256sum | cut -c1-32)
 cached="$cache_root/$digest"
+# One build of this checkout's interface at a time (the test command builds several presets side
+# by side): they share generated/ and the cache, and the second then takes the first one's build.
+mkdir -p generated
+exec 8>generated/.build.lock
+flock 8
 if [ "${QUILL_UI_CACHE:-1}" != 0 ] && [ -f "$cached/index.html" ]; then
   rm -rf "$out"
   mkdir -p "$(dirname "$out")"

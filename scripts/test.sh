@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Every test: the interface's own tests; then the developer build, the Windows build, the build
-# under AddressSanitizer and UndefinedBehaviorSanitizer and the fuzz targets; then the native suite
-# of each build (the Windows one under Wine) and the fuzz targets on their seed corpus plus a short
-# run each, in two lanes side by side. Each step prints its time; the end prints a table of the
-# steps' times and the compiler cache's hit rate (docs/testing.md says where the time goes).
+# Every test: the interface's own tests, beside the builds (the developer build, the Windows build
+# after it, the build under AddressSanitizer and UndefinedBehaviorSanitizer and the fuzz targets,
+# side by side); then the native suite of each build (the Windows one under Wine) and the fuzz
+# targets on their seed corpus plus a short run each, in lanes side by side. Each step prints its
+# time; the end prints a table of the steps' times and the compiler cache's hit rate
+# (docs/testing.md says where the time goes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,45 +22,36 @@ step "packages (installed when missing)"
 scripts/install-deps.sh
 scripts/install-windows-deps.sh
 
-# npm packages of the interface and of the browser tests, when missing or older than the lock.
+# npm packages of the interface and of the browser tests, when missing or older than the lock
+# (from npm's cache when it has them: 6 s instead of 9 for the interface's).
 for folder in ui tests/e2e; do
   (cd "$folder" && { [ -f node_modules/.package-lock.json ] && [ ! package-lock.json -nt node_modules/.package-lock.json ] ||
-    npm ci --no-audit --no-fund --loglevel=error; })
+    npm ci --prefer-offline --no-audit --no-fund --loglevel=error; })
 done
 
-# The interface's own tests run beside the builds (which only read ui/): on a machine that built
-# before, the builds are mostly waiting on one link or one generated file at a time.
+# The interface's own tests run beside the builds and into the tests' lanes (they only read ui/),
+# at a lower priority than the builds; their output follows the lanes'.
 interface_log=$(mktemp)
 interface_started=$SECONDS
-(cd ui && npx tsc --noEmit && npx vitest run) >"$interface_log" 2>&1 &
+(renice -n 10 -p "$BASHPID" >/dev/null && cd ui && npx tsc --noEmit && npx vitest run) >"$interface_log" 2>&1 &
 interface_pid=$!
 
-step "developer build"
-cmake --preset dev >/dev/null
-cmake --build --preset dev -j "$jobs"
-
-# After the developer build: the Windows build takes its build-time tools from there, and the
-# Windows invoker's test talks to the reference server built there.
-step "Windows build (MinGW-w64)"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-
-step "sanitizer build (address + undefined behaviour)"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-
-step "interface (type check, unit tests): the rest of its run beside the builds"
-interface_status=0
-wait "$interface_pid" || interface_status=$?
-cat "$interface_log"
-rm -f "$interface_log"
-echo "(the interface's tests took $((SECONDS - interface_started)) s from their start)"
-[ "$interface_status" = 0 ] || exit "$interface_status"
-
-step "fuzz targets (libFuzzer): build"
-cmake --preset fuzz >/dev/null
+# The builds side by side (scripts/lib/parallel_builds.sh): on a machine that built before, each
+# is mostly waiting on one link or one generated file at a time; from scratch, the sanitizer and
+# fuzz builds, at a lower priority, take what the developer build leaves. The Windows build starts
+# after the developer build: it takes its build-time tools from there, and the Windows invoker's
+# test talks to the reference server built there.
+step "builds: developer, Windows (after it), sanitizer, fuzz targets"
+source scripts/lib/parallel_builds.sh
 source fuzz/targets.sh
-cmake --build --preset fuzz -j "$jobs" --target "${fuzz_targets[@]/#/fuzz_}"
+start_build "developer build" 0 dev
+start_build "sanitizer build (address + undefined behaviour)" 5 asan
+start_build "fuzz targets (libFuzzer)" 5 fuzz "${fuzz_targets[@]/#/fuzz_}"
+if wait_build "developer build"; then
+  start_build "Windows build (MinGW-w64)" 0 windows
+fi
+finish_builds "developer build" "Windows build (MinGW-w64)" "sanitizer build (address + undefined behaviour)" \
+  "fuzz targets (libFuzzer)"
 
 # Each fuzz target on its seed corpus, then FUZZ_SECONDS of fuzzing; shows the last line of its two
 # runs, or its report when it fails.
@@ -95,6 +87,7 @@ fuzz_one() {
 # sign-ins timed out under the load; docs/testing.md.)
 step "tests of every build, fuzz runs"
 source scripts/lib/test_lanes.sh
+lanes_status=0
 run_test_lanes \
   "@nice 15" \
   "developer build: development setup|ctest --preset dev -L development_setup -j 1" \
@@ -104,13 +97,23 @@ run_test_lanes \
   -- \
   "@nice 15" \
   "Windows build: the rest under Wine|ctest --preset windows -LE 'development_setup|private_loopback' -j 2" \
-  "developer build: the rest|ctest --preset dev -LE 'development_setup|private_loopback' -j 1" \
-  "sanitizer build: the rest|ctest --preset asan -LE 'development_setup|private_loopback' -j 1" \
+  "developer build: the rest|ctest --preset dev -LE 'development_setup|private_loopback' -j 2" \
+  "sanitizer build: the rest|ctest --preset asan -LE 'development_setup|private_loopback' -j 2" \
   @fuzz \
   -- \
   "developer build: waiting tests on a loopback of their own|ctest --preset dev -L private_loopback -j 1" \
-  "sanitizer build: waiting tests on a loopback of their own|ctest --preset asan -L private_loopback -j 1"
+  "sanitizer build: waiting tests on a loopback of their own|ctest --preset asan -L private_loopback -j 1" ||
+  lanes_status=$?
 # The prefix's persistent wineserver would otherwise linger for a while after the last test.
 WINEPREFIX="$PWD/build/windows/wine-prefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver64)" -k 2>/dev/null || true
+
+step "interface (type check, unit tests): the rest of its run beside the builds and the lanes"
+interface_status=0
+wait "$interface_pid" || interface_status=$?
+cat "$interface_log"
+rm -f "$interface_log"
+echo "(the interface's tests took $((SECONDS - interface_started)) s from their start)"
+[ "$lanes_status" = 0 ] || exit "$lanes_status"
+[ "$interface_status" = 0 ] || exit "$interface_status"
 
 finish_steps

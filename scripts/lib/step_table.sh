@@ -1,12 +1,16 @@
 # Steps of a long command with their wall times and what the compiler cache did in each, for
 # scripts/test.sh (sourced). `step NAME` ends the step before (printing its time) and starts
-# the next; `finish_steps` ends the last. On any exit, success or not, the table of every step so
-# far is printed, so that a slow or failed run explains itself.
+# the next; `finish_steps` ends the last. `step_detail NAME SECONDS COMPILES HITS` adds a row
+# under the current step (a part of it that ran beside others, with its own counts). On any exit,
+# success or not, the table of every step so far is printed, so that a slow or failed run
+# explains itself.
 
 quill_step_names=()
 quill_step_seconds=()
 quill_step_compiles=()
 quill_step_hits=()
+quill_step_details=()   # per step: its detail rows, "name<TAB>seconds<TAB>compiles<TAB>hits" lines
+quill_pending_details=""
 quill_step_name=""
 quill_step_started=$SECONDS
 quill_steps_started=$SECONDS
@@ -34,6 +38,8 @@ quill_end_step() {
   quill_step_compiles+=($((hits - quill_step_cache_hits + misses - quill_step_cache_misses)))
   quill_step_cache_hits=$hits
   quill_step_cache_misses=$misses
+  quill_step_details+=("$quill_pending_details")
+  quill_pending_details=""
   printf '=== %s: %d s ===\n' "$quill_step_name" "$seconds"
   quill_step_name=""
 }
@@ -45,8 +51,12 @@ step() {
   printf '\n=== %s ===\n' "$*"
 }
 
+step_detail() {
+  quill_pending_details+="$1"$'\t'"$2"$'\t'"$3"$'\t'"$4"$'\n'
+}
+
 quill_print_steps() {
-  local i compiles=0 hits=0 rate
+  local i compiles=0 hits=0 rate name seconds step_compiles step_hits
   printf '\n%-52s %7s %9s %11s\n' "step" "wall" "compiles" "cache hits"
   for i in "${!quill_step_names[@]}"; do
     rate=""
@@ -55,6 +65,12 @@ quill_print_steps() {
     fi
     printf '%-52s %5d s %9d %11s\n' "${quill_step_names[$i]}" "${quill_step_seconds[$i]}" \
       "${quill_step_compiles[$i]}" "$rate"
+    while IFS=$'\t' read -r name seconds step_compiles step_hits; do
+      [ -n "$name" ] || continue
+      rate=""
+      [ "$step_compiles" -eq 0 ] || rate="$((100 * step_hits / step_compiles)) %"
+      printf '  %-50s %5d s %9d %11s\n' "$name" "$seconds" "$step_compiles" "$rate"
+    done <<<"${quill_step_details[$i]}"
     compiles=$((compiles + quill_step_compiles[i]))
     hits=$((hits + quill_step_hits[i]))
   done
