@@ -73,47 +73,49 @@ fuzz_one() {
   return "$status"
 }
 
-# The tests of every build, and the fuzz runs, in three lanes (scripts/lib/test_lanes.sh).
+# The tests of every build, and the fuzz runs, in three lanes (scripts/lib/test_lanes.sh), so that
+# each lane's waiting meets another's work:
 # - The development-setup lane holds the tests on the development port and the hand-off channel,
-#   one at a time across the builds: first those that mostly wait (the real window, the keyboard
-#   journey, the Windows build's under Wine), then the browser suites, which keep both processors
-#   busy.
-# - The second lane runs the rest, two tests at a time: first the busy ones (the sanitizer build's
-#   and the developer build's suites), then the Windows build's suites under Wine, which mostly
-#   wait for Wine's processes. So each lane's waiting meets the other's work. Each of the two then
-#   takes fuzz runs from a shared queue.
-# - The third lane holds the tests that mostly wait for deadlines, each on a loopback of its own
-#   (label private_loopback), beside the others and taking no fuzz runs, so it adds waiting, not
-#   load. The two busy lanes run at a low priority (niceness 15), so that the third one's short
-#   bursts are served at once, as a deadline test expects: at niceness 5, with a load of 14
-#   runnable threads, a sanitizer sign-in took 5 to 12 s and missed its 10 s deadline.
+#   one at a time across the builds: first the browser suites, which keep both processors busy,
+#   then the tests that mostly wait (the real window, the keyboard journey, the Windows build's
+#   under Wine).
+# - The second lane runs the rest, two tests at a time: first the Windows build's suites under
+#   Wine, which mostly wait for Wine's processes, then the sanitizer build's and the developer
+#   build's suites. Each of the two then takes fuzz runs from a shared queue.
+# - The third lane holds the tests that need the development port but not the hand-off channel,
+#   most of them waiting for deadlines, each on a loopback of its own (label private_loopback),
+#   taking no fuzz runs. The two busy lanes run at a low priority (niceness 15), so that the third
+#   one's short bursts are served at once, as a deadline test expects: at niceness 5, with a load
+#   of 14 runnable threads, a sanitizer sign-in took 5 to 12 s and missed its 10 s deadline.
 # (A second development setup on a network of its own beside the first was measured: no faster on
 # two cores, and the sanitizer build's sign-ins timed out under the load; docs/testing.md.)
-step "tests of every build, fuzz runs"
+step "tests of every build, fuzz runs (the interface's beside them)"
 source scripts/lib/test_lanes.sh
 lanes_status=0
 run_test_lanes \
   "@nice 15" \
+  "developer build: the browser|ctest --preset dev -L development_setup -R '^e2e[.]' -j 1" \
+  "sanitizer build: the browser|ctest --preset asan -L development_setup -R '^e2e[.]' -j 1" \
   "developer build: development setup but the browser|ctest --preset dev -L development_setup -E '^e2e[.]' -j 1" \
   "sanitizer build: development setup but the browser|ctest --preset asan -L development_setup -E '^e2e[.]' -j 1" \
   "Windows build: development setup|ctest --preset windows -L development_setup -j 1" \
-  "developer build: the browser|ctest --preset dev -L development_setup -R '^e2e[.]' -j 1" \
-  "sanitizer build: the browser|ctest --preset asan -L development_setup -R '^e2e[.]' -j 1" \
   @fuzz \
   -- \
   "@nice 15" \
+  "Windows build: the rest under Wine|ctest --preset windows -LE 'development_setup|private_loopback' -j 2" \
   "sanitizer build: the rest|ctest --preset asan -LE 'development_setup|private_loopback' -j 2" \
   "developer build: the rest|ctest --preset dev -LE 'development_setup|private_loopback' -j 2" \
-  "Windows build: the rest under Wine|ctest --preset windows -LE 'development_setup|private_loopback' -j 2" \
   @fuzz \
   -- \
-  "developer build: waiting tests on a loopback of their own|ctest --preset dev -L private_loopback -j 1" \
-  "sanitizer build: waiting tests on a loopback of their own|ctest --preset asan -L private_loopback -j 1" ||
+  "developer build: the port's tests on a loopback of their own|ctest --preset dev -L private_loopback -j 1" \
+  "sanitizer build: the port's tests on a loopback of their own|ctest --preset asan -L private_loopback -j 1" ||
   lanes_status=$?
 # The prefix's persistent wineserver would otherwise linger for a while after the last test.
 WINEPREFIX="$PWD/build/windows/wine-prefix" "$(command -v wineserver || echo /usr/lib/wine/wineserver64)" -k 2>/dev/null || true
 
-step "interface (type check, unit tests): the rest of its run beside the builds and the lanes"
+# The interface's tests, which ran beside the builds and the lanes.
+echo
+echo "--- interface (type check, unit tests) ---"
 interface_status=0
 wait "$interface_pid" || interface_status=$?
 cat "$interface_log"

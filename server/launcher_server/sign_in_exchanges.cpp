@@ -1,5 +1,6 @@
 // Authorize (2), Refresh (3) and Logout (4): the server's half of sign-in.
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 
@@ -17,22 +18,23 @@ namespace {
 constexpr std::size_t kMaxRefreshToken = 64;
 constexpr std::size_t kMaxAccessToken = 64;
 
-// Stands in for the hash of a login that does not exist, so that an unknown login costs as much
-// time as a wrong password and does not show which logins exist.
-const PasswordHash& decoy_hash() {
-    static const PasswordHash decoy{kPasswordIterations, std::vector<std::uint8_t>(16, 0x5A), std::vector<std::uint8_t>(32, 0)};
-    return decoy;
+// The users of the data folder; a users file that stopped reading is the operator's to fix, and
+// until then nobody signs in.
+std::vector<User> known_users(const ServerSetup& setup) {
+    auto users = load_users(setup.data_dir);
+    if (!users) {
+        std::cerr << "launcher-server: " << users.error() << '\n';
+        return {};
+    }
+    return std::move(*users);
 }
 
-// The user of a login, or none; a users file that stopped reading is the operator's to fix, and
-// until then nobody signs in.
+// The user of a login, or none.
 std::optional<User> lookup(const ServerSetup& setup, std::string_view login) {
-    auto user = find_user(setup.data_dir, login);
-    if (!user) {
-        std::cerr << "launcher-server: " << user.error() << '\n';
-        return std::nullopt;
-    }
-    return std::move(*user);
+    auto users = known_users(setup);
+    const auto found = std::ranges::find(users, login, &User::login);
+    if (found == users.end()) return std::nullopt;
+    return std::move(*found);
 }
 
 // A new sign-in for `user`: true and the profile, with fresh tokens.
@@ -70,10 +72,12 @@ Result<void> serve_authorize(Exchange& exchange) {
     // Every path hashes once with a full iteration count, so neither an unknown login nor a
     // ciphertext that does not decrypt answers sooner than a wrong password.
     const auto password = exchange.setup.key.decrypt(*sealed);
-    const auto user = lookup(exchange.setup, *login);
-    const PasswordHash& stored = user ? user->password : decoy_hash();
+    const auto users = known_users(exchange.setup);
+    const auto user = std::ranges::find(users, *login, &User::login);
+    const bool known = user != users.end();
+    const PasswordHash stored = known ? user->password : decoy_hash(users);
     const bool matches = password_matches(password ? std::span<const std::uint8_t>(*password) : std::span<const std::uint8_t>(), stored);
-    if (!matches || !user || !password) {
+    if (!matches || !known || !password) {
         std::cerr << "launcher-server: failed sign-in from " << exchange.client << '\n';
         limits.note_failure(exchange.client, *login);
         return stream::write_bool(exchange.out, false);

@@ -143,6 +143,11 @@ std::expected<std::optional<User>, std::string> find_user(const std::filesystem:
     return std::optional<User>{std::move(*it)};
 }
 
+PasswordHash decoy_hash(std::span<const User> users) {
+    const std::uint32_t iterations = users.empty() ? kPasswordIterations : users.front().password.iterations;
+    return PasswordHash{iterations, std::vector<std::uint8_t>(16, 0x5A), std::vector<std::uint8_t>(32, 0)};
+}
+
 std::expected<AddedUser, std::string> add_user(const std::filesystem::path& data_dir, std::string_view login,
                                                std::string_view password, std::optional<bool> lib_access,
                                                std::uint32_t iterations) {

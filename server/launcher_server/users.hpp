@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ std::expected<std::vector<User>, std::string> load_users(const std::filesystem::
 
 // The user with this login, if any.
 std::expected<std::optional<User>, std::string> find_user(const std::filesystem::path& data_dir, std::string_view login);
+
+// Stands in for the hash of a login that does not exist: checking a password against it costs as
+// much as against the first user's hash (add-user gives every user of a file the same iteration
+// count), so that an unknown login takes as long as a wrong password and does not show which
+// logins exist. With no users, the count add-user would give.
+PasswordHash decoy_hash(std::span<const User> users);
 
 struct AddedUser {
     User user;

@@ -36,7 +36,14 @@ else()
   set(quill_update_test_sign "$<TARGET_FILE:sign-launcher-image>")
   set(quill_update_test_wine "")
 endif()
-quill_development_setup_test(NAME ${quill_update_test_name} TIMEOUT 120 COST 60
+# Natively it needs the development port only (no hand-off channel): on a loopback of its own. Under
+# Wine it takes the shared port's turns, as the other Wine programs on it do.
+if(WIN32)
+  set(quill_update_test_kind quill_development_setup_test)
+else()
+  set(quill_update_test_kind quill_private_loopback_test)
+endif()
+cmake_language(CALL ${quill_update_test_kind} NAME ${quill_update_test_name} TIMEOUT 120
   COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/cli/release_update_test.sh" "${CMAKE_SOURCE_DIR}/scripts/make-update-image.sh"
           "${quill_update_test_sign}" "${QUILL_DEV_UPDATE_SIGNING_KEY}" "${quill_update_test_server}" "${QUILL_DEV_PRIVATE_KEY}"
           "$<TARGET_FILE:headless-launcher>" "$<TARGET_FILE:headless-launcher-next>" "${QUILL_VERSION}" "${quill_next_version}"

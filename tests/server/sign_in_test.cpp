@@ -255,4 +255,18 @@ TEST(AddUser, RefusesWhatCannotSignInAndNeverStoresThePassword) {
     EXPECT_NE(users->at(0).password.hash, users->at(1).password.hash);
 }
 
+// An unknown login is checked against a decoy that costs what the file's hashes cost: a decoy of
+// another iteration count would answer sooner or later and tell unknown logins from known ones.
+TEST(DecoyHash, CostsWhatTheUsersHashesCost) {
+    test::ServerData data;
+    EXPECT_EQ(server::decoy_hash({}).iterations, server::kPasswordIterations);
+    data.add_user("someone", "hunter2-secret", true);
+    auto users = server::load_users(data.data());
+    ASSERT_TRUE(users);
+    const auto decoy = server::decoy_hash(*users);
+    EXPECT_EQ(decoy.iterations, users->front().password.iterations);
+    EXPECT_NE(decoy.iterations, server::kPasswordIterations);  // the fixture's users have fewer
+    EXPECT_FALSE(server::password_matches(std::span(reinterpret_cast<const std::uint8_t*>("hunter2-secret"), 14), decoy));
+}
+
 }  // namespace
