@@ -76,12 +76,14 @@ fuzz_one() {
 # The tests of every build, and the fuzz runs, in three lanes (scripts/lib/test_lanes.sh), so that
 # each lane's waiting meets another's work:
 # - The development-setup lane holds the tests on the development port and the hand-off channel,
-#   one at a time across the builds: first the browser suites, which keep both processors busy,
-#   then the tests that mostly wait (the real window, the keyboard journey, the Windows build's
-#   under Wine).
+#   one at a time across the builds: the developer build's browser suite (which keeps both
+#   processors busy) beside the Windows suites under Wine (which mostly wait for Wine's
+#   processes); the tests that mostly wait (the real window, the keyboard journey, the Windows
+#   build's under Wine) beside the busy unit suites; last the sanitizer build's browser suite, busy
+#   to its end, so that the step does not end on a lone wait.
 # - The second lane runs the rest, two tests at a time: first the Windows build's suites under
-#   Wine, which mostly wait for Wine's processes, then the sanitizer build's and the developer
-#   build's suites. Each of the two then takes fuzz runs from a shared queue.
+#   Wine, then the sanitizer build's and the developer build's suites. Each of the two lanes then
+#   takes fuzz runs from a shared queue.
 # - The third lane holds the tests that need the development port but not the hand-off channel,
 #   most of them waiting for deadlines, each on a loopback of its own (label private_loopback),
 #   taking no fuzz runs. The two busy lanes run at a low priority (niceness 15), so that the third
@@ -95,10 +97,10 @@ lanes_status=0
 run_test_lanes \
   "@nice 15" \
   "developer build: the browser|ctest --preset dev -L development_setup -R '^e2e[.]' -j 1" \
-  "sanitizer build: the browser|ctest --preset asan -L development_setup -R '^e2e[.]' -j 1" \
   "developer build: development setup but the browser|ctest --preset dev -L development_setup -E '^e2e[.]' -j 1" \
   "sanitizer build: development setup but the browser|ctest --preset asan -L development_setup -E '^e2e[.]' -j 1" \
   "Windows build: development setup|ctest --preset windows -L development_setup -j 1" \
+  "sanitizer build: the browser|ctest --preset asan -L development_setup -R '^e2e[.]' -j 1" \
   @fuzz \
   -- \
   "@nice 15" \
