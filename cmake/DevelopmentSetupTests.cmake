@@ -33,10 +33,10 @@ function(quill_development_setup_test)
 endfunction()
 
 # quill_private_loopback_test(NAME name COMMAND command... [TIMEOUT seconds]): a test on the
-# development port that needs no hand-off channel and mostly waits, run with a loopback of its own
-# (scripts/private-loopback.sh; on a system without namespaces, under the port lock instead). It
-# takes no turn on the shared port; label private_loopback (the test command runs these beside
-# both other lanes).
+# development port that needs no hand-off channel (most of them mostly wait), run with a loopback
+# of its own (scripts/private-loopback.sh; on a system without namespaces, under the port lock
+# instead). It takes no turn on the shared port; label private_loopback (the test command runs
+# these beside both other lanes).
 function(quill_private_loopback_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TIMEOUT" "COMMAND")
   add_test(NAME ${arg_NAME} COMMAND "${PROJECT_SOURCE_DIR}/scripts/private-loopback.sh" "${QUILL_DEVELOPMENT_PORT_LOCK}"

@@ -5,10 +5,10 @@
 # loopback up), COMMAND runs on the machine's loopback instead, under LOCK_FILE (the development
 # port's lock, as every test on that port takes).
 #
-# For tests that mostly wait (a deadline run out on purpose, a server trickling bytes): out of the
-# turns on the shared port, they wait beside the busy tests instead of before or after them. Not
-# for tests that use the hand-off channel, a file in /tmp that a network namespace does not
-# separate.
+# For tests that need the port but not the hand-off channel, most of them waiting (a deadline run
+# out on purpose, a server trickling bytes): out of the turns on the shared port, they wait beside
+# the busy tests instead of before or after them. Not for tests that use the hand-off channel, a
+# file in /tmp that a network namespace does not separate.
 set -u
 lock=$1
 shift

@@ -84,9 +84,10 @@ fuzz_one() {
 # - The second lane runs the rest, two tests at a time: first the Windows build's suites under
 #   Wine, then the sanitizer build's and the developer build's suites. Each of the two lanes then
 #   takes fuzz runs from a shared queue.
-# - The third lane holds the tests that need the development port but not the hand-off channel,
-#   most of them waiting for deadlines, each on a loopback of its own (label private_loopback),
-#   taking no fuzz runs. The two busy lanes run at a low priority (niceness 15), so that the third
+# - The third lane holds the tests that need the development port but not the hand-off channel
+#   (the browser suites' phases without a server and against a hostile one, the invoker's, the
+#   self-update's, the hostile peers', which wait for deadlines), each on a loopback of its own
+#   (label private_loopback), taking no fuzz runs. The two busy lanes run at a low priority (niceness 15), so that the third
 #   one's short bursts are served at once, as a deadline test expects: at niceness 5, with a load
 #   of 14 runnable threads, a sanitizer sign-in took 5 to 12 s and missed its 10 s deadline.
 # (A second development setup on a network of its own beside the first was measured: no faster on

@@ -7,6 +7,9 @@
 #   tests/e2e/run.sh [E2E_BRIDGE LAUNCHER_SERVER GAME_STATUS_SERVER]
 #
 # Without arguments the programs come from the build folder $QUILL_E2E_BUILD_DIR (default build/dev).
+# QUILL_E2E_PHASES picks phases: "down", "up", "hostile" (default all three, in that order). Only
+# "up" plays a game, through the hand-off channel; the test command runs the other two on a
+# loopback of their own.
 #
 # Builds nothing. Installs the npm packages when they are missing or older than the lock file.
 # Uses the launcher's development port, so nothing else may run on it meanwhile.
@@ -83,24 +86,34 @@ start_servers() {
 }
 
 status=0
+phases=" ${QUILL_E2E_PHASES:-down up hostile} "
+for phase in $phases; do
+  case "$phase" in down | up | hostile) ;; *) fail "unknown phase $phase in QUILL_E2E_PHASES (down, up, hostile)" ;; esac
+done
 
-echo "== nothing on 127.0.0.1:$launcher_port"
-port_open && fail "something already listens on 127.0.0.1:$launcher_port; stop it first"
-run_cases server_down/*.test.mjs || status=1
+if [[ $phases == *" down "* ]]; then
+  echo "== nothing on 127.0.0.1:$launcher_port"
+  port_open && fail "something already listens on 127.0.0.1:$launcher_port; stop it first"
+  run_cases server_down/*.test.mjs || status=1
+fi
 
-echo "== reference server on 127.0.0.1:$launcher_port"
-# An offered update would make the real command replace e2e-bridge's own executable.
-[ -e "$root/server/data/launcher/launcher.bin" ] &&
-  fail "server/data offers a launcher update; these cases expect none (and must not replace e2e-bridge)"
-start_servers "the reference server"
-run_cases server_up/*.test.mjs || status=1
-stop_server
+if [[ $phases == *" up "* ]]; then
+  echo "== reference server on 127.0.0.1:$launcher_port"
+  # An offered update would make the real command replace e2e-bridge's own executable.
+  [ -e "$root/server/data/launcher/launcher.bin" ] &&
+    fail "server/data offers a launcher update; these cases expect none (and must not replace e2e-bridge)"
+  start_servers "the reference server"
+  run_cases server_up/*.test.mjs || status=1
+  stop_server
+fi
 
-echo "== reference server on 127.0.0.1:$launcher_port, skipping a file of every download"
-# Its files and its catalogue disagree: the play flow must stop, not download for ever.
-start_servers "the hostile reference server" --misbehave skip-file
-run_cases server_hostile/*.test.mjs || status=1
-stop_server
+if [[ $phases == *" hostile "* ]]; then
+  echo "== reference server on 127.0.0.1:$launcher_port, skipping a file of every download"
+  # Its files and its catalogue disagree: the play flow must stop, not download for ever.
+  start_servers "the hostile reference server" --misbehave skip-file
+  run_cases server_hostile/*.test.mjs || status=1
+  stop_server
+fi
 
 [ "$status" = 0 ] && echo "e2e: all cases passed" || echo "e2e: some cases failed" >&2
 exit "$status"
