@@ -100,14 +100,20 @@ describe("playing a build, launcher server up", () => {
     await dialog.getByRole("button", { name: "Установить" }).click();
     await waitForState(page, "UPDATE");
     const progress = page.locator("[data-progress]");
-    const percent = await eventually(async () => {
+    await eventually(async () => {
       const text = await progress.locator("[data-progress-percent]").textContent();
       return /^\d+%$/.test(text) && text;
     }, "a progress event during the install", 30_000);
     assert.match(await progress.locator("[data-progress-remaining]").textContent(), /^Загрузка: Осталось ~ \d+\.\d\d Мин\.$/);
     assert.match(await progress.locator("[data-progress-speed]").textContent(), /^\d+\.\d\d Mb\/s$/);
     assert.match(await progress.locator("[data-progress-amount]").textContent(), /^\d+\.\d\d Mb \/ \d+\.\d\d Mb$/);
-    assert.equal(await progress.locator("[data-progress-bar]").getAttribute("data-value"), String(parseInt(percent, 10)));
+    // The bar and the percentage at one moment (the download moves on between two reads).
+    const shown = await progress.evaluate((column) => ({
+      percent: column.querySelector("[data-progress-percent]").textContent,
+      bar: column.querySelector("[data-progress-bar]").getAttribute("data-value"),
+    }));
+    assert.match(shown.percent, /^\d+%$/);
+    assert.equal(shown.bar, String(parseInt(shown.percent, 10)));
     assert.equal(updates.length, 1);
     assert.equal(updates[0].files.length, build.files.length);
 
