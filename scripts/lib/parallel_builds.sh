@@ -31,23 +31,23 @@ start_build() {
 }
 
 wait_build() {
-  local pid=${quill_build_pids[$1]}
+  local pid=${quill_build_pids[$1]:-}  # none: never started
   [ -n "$pid" ] || return 0
   quill_build_pids[$1]=""
   wait "$pid" || { echo "$1 failed" >"$quill_builds_dir/$1.failed"; return 1; }
 }
 
 finish_builds() {
-  local name status=0 hits misses
+  local name status=0 hits misses seconds
   for name in "$@"; do wait_build "$name" || true; done
   for name in "$@"; do
-    printf '\n--- %s (%s s) ---\n' "$name" "$(cat "$quill_builds_dir/$name.seconds" 2>/dev/null || echo "not started,")"
+    seconds=$(cat "$quill_builds_dir/$name.seconds" 2>/dev/null) || seconds=""
+    printf '\n--- %s (%s) ---\n' "$name" "$([ -n "$seconds" ] && echo "$seconds s" || echo "not started")"
     cat "$quill_builds_dir/$name.log" 2>/dev/null || true
     hits=$(grep -cE '^(direct|preprocessed)_cache_hit$' "$quill_builds_dir/$name.cache" 2>/dev/null) || true
     misses=$(grep -cx 'cache_miss' "$quill_builds_dir/$name.cache" 2>/dev/null) || true
-    step_detail "$name" "$(cat "$quill_builds_dir/$name.seconds" 2>/dev/null || echo 0)" \
-      "$((${hits:-0} + ${misses:-0}))" "${hits:-0}"
-    if [ -e "$quill_builds_dir/$name.failed" ] || [ ! -e "$quill_builds_dir/$name.seconds" ]; then
+    step_detail "$name" "${seconds:-0}" "$((${hits:-0} + ${misses:-0}))" "${hits:-0}"
+    if [ -e "$quill_builds_dir/$name.failed" ] || [ -z "$seconds" ]; then
       printf '%s: FAILED\n' "$name"
       status=1
     fi
