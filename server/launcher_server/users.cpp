@@ -135,14 +135,6 @@ std::expected<std::vector<User>, std::string> load_users(const std::filesystem::
     return users;
 }
 
-std::expected<std::optional<User>, std::string> find_user(const std::filesystem::path& data_dir, std::string_view login) {
-    auto users = load_users(data_dir);
-    if (!users) return std::unexpected(users.error());
-    const auto it = std::ranges::find(*users, login, &User::login);
-    if (it == users->end()) return std::optional<User>{};
-    return std::optional<User>{std::move(*it)};
-}
-
 PasswordHash decoy_hash(std::span<const User> users) {
     const std::uint32_t iterations = users.empty() ? kPasswordIterations : users.front().password.iterations;
     return PasswordHash{iterations, std::vector<std::uint8_t>(16, 0x5A), std::vector<std::uint8_t>(32, 0)};

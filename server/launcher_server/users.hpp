@@ -34,9 +34,6 @@ std::filesystem::path users_file(const std::filesystem::path& data_dir);
 // file and the faulty entry when the file does not read or an entry is malformed.
 std::expected<std::vector<User>, std::string> load_users(const std::filesystem::path& data_dir);
 
-// The user with this login, if any.
-std::expected<std::optional<User>, std::string> find_user(const std::filesystem::path& data_dir, std::string_view login);
-
 // Stands in for the hash of a login that does not exist: checking a password against it costs as
 // much as against the first user's hash (add-user gives every user of a file the same iteration
 // count), so that an unknown login takes as long as a wrong password and does not show which
