@@ -7,7 +7,7 @@ quill_test(commands_tests commands/command_test.cpp commands/table_test.cpp comm
 # The file commands on real temporary trees (pinned files; on Linux also links, pipes and /dev/shm as
 # a second file system).
 quill_test(rest_tests rest/move_tree_test.cpp rest/delete_tree_test.cpp rest/disk_and_memory_test.cpp
-  rest/default_game_dir_test.cpp rest/verify_build_test.cpp rest/folder_links_test.cpp)
+  rest/default_game_dir_test.cpp rest/verify_build_test.cpp rest/folder_links_test.cpp rest/parallel_pool_test.cpp)
 
 # The persistent store; its crash test kills a stand-in writer (store_writer) at random moments.
 add_executable(store_writer manager/store_writer.cpp)

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "common/parallel_pool.hpp"
+#include "rest/parallel_pool.hpp"
 #include "common/utf8_path.hpp"
 #include "platform/disk.hpp"
 #include "platform/files.hpp"
@@ -29,7 +29,7 @@ CommandReply open_folder(const CommandContext&, std::string path) {
 }
 
 CommandReply move_from_to(const CommandContext&, std::string from, std::string to) {
-    return Json(rest::move_from_to(path_from_utf8(from), path_from_utf8(to), parallel_pool()));
+    return Json(rest::move_from_to(path_from_utf8(from), path_from_utf8(to), rest::parallel_pool()));
 }
 
 CommandReply recursive_delete(const CommandContext&, std::string path) {

@@ -4,12 +4,12 @@
 // worker starts. Workers stay for the life of the runtime; their number is the largest number of
 // tasks that ever ran at once.
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/sync.hpp"
 
 namespace quill::commands {
 
@@ -29,8 +29,8 @@ public:
 private:
     void work();
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    mutable platform::Mutex mutex_;
+    platform::ConditionVariable wake_;
     std::deque<std::function<void()>> queue_;
     std::vector<std::thread> workers_;
     std::size_t idle_ = 0;

@@ -1,7 +1,7 @@
 #include "commands/bodies.hpp"
 #include "commands/game_dir_check.hpp"
 
-#include "common/parallel_pool.hpp"
+#include "rest/parallel_pool.hpp"
 #include "rest/verify_build.hpp"
 
 namespace quill::commands {
@@ -9,7 +9,7 @@ namespace quill::commands {
 CommandReply check_client_updates(const CommandContext&, catalogue::Output output, config::Settings settings, bool fastest) {
     if (auto checked = check_game_dir(settings); !checked) return std::unexpected(checked.error());
     // Past the folder check never a failure: a file that cannot be checked is one to fetch.
-    return catalogue::to_json(rest::check_client_updates(output, settings, fastest, parallel_pool()));
+    return catalogue::to_json(rest::check_client_updates(output, settings, fastest, rest::parallel_pool()));
 }
 
 }  // namespace quill::commands

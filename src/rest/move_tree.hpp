@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "common/parallel_pool.hpp"
+#include "rest/parallel_pool.hpp"
 
 namespace quill::rest {
 

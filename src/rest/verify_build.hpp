@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/parallel_pool.hpp"
+#include "rest/parallel_pool.hpp"
 #include "config/records.hpp"
 #include "catalogue/records.hpp"
 #include "catalogue/file_request.hpp"

@@ -4,13 +4,13 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
-#include <mutex>
 #include <span>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "common/hex.hpp"
+#include "platform/sync.hpp"
 
 namespace quill::server_pinger {
 namespace {
@@ -34,7 +34,7 @@ std::string one_line(std::string_view text) {
 // The error stream, shared by the threads of one call: one whole line at a time.
 struct ErrorLines {
     std::ostream& out;
-    std::mutex mutex;
+    platform::Mutex mutex;
 
     void write(const ServerAddress& server, std::string_view reason) noexcept {
         try {

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/sync.hpp"
 #include "server_pinger/server_status.hpp"
 
 namespace quill::server_pinger {
@@ -44,7 +44,7 @@ private:
         ServerStatus status;
         TimePoint stored_at;
     };
-    mutable std::mutex mutex_;
+    mutable platform::Mutex mutex_;
     std::map<std::pair<std::string, std::int32_t>, Entry> entries_;
 };
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include "common/utf8_path.hpp"
 #include "packet/impl/download.hpp"
 #include "platform/child_process.hpp"
+#include "platform/sync.hpp"
 #include "sample_output.hpp"
 #include "scripted_server.hpp"
 #include "support/loopback_peer.hpp"
@@ -89,7 +89,7 @@ public:
     std::function<void(const Json&)> on_event;  // set before the download starts
 
 private:
-    mutable std::mutex mutex_;
+    mutable platform::Mutex mutex_;
     std::vector<Json> list_;
 };
 

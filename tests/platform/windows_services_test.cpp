@@ -5,11 +5,10 @@
 #include <windows.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "common/utf8_path.hpp"
 #include "platform/app_data.hpp"
@@ -22,6 +21,7 @@
 #include "platform/process.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/socket.hpp"
+#include "platform/sync.hpp"
 #include "platform/windows/autostart_task.hpp"
 #include "platform/windows/handle.hpp"
 #include "platform/windows/instance_pipe_name.hpp"
@@ -281,8 +281,8 @@ TEST(WindowsChildProcess, OutputComesThroughThePipeAndTheProcessIsAChild) {
 
 TEST(WindowsSingleInstance, ASecondStartHandsItsArgumentsToTheFirst) {
     TempFolder folder;
-    std::mutex mutex;
-    std::condition_variable arrived;
+    platform::Mutex mutex;
+    platform::ConditionVariable arrived;
     std::vector<std::string> handed;
     auto first = claim_single_instance(folder.path(), {}, [&](std::vector<std::string> args) {
         std::lock_guard lock(mutex);
@@ -368,3 +368,52 @@ TEST(WindowsSocket, ShutDownConnectionReadsAsEnd) {
 }
 
 }  // namespace
+
+// The launcher's mutex and condition variable are the system's own here (winpthreads' mutex can
+// leave a woken thread waiting for a mutex nobody holds): a dozen waiters woken at once all get the
+// mutex back, round after round, and a timed wait keeps to its deadline either way.
+TEST(WindowsSync, EveryWaiterWokenAtOnceGetsTheMutexBack) {
+    for (int round = 0; round < 20; ++round) {
+        platform::Mutex mutex;
+        platform::ConditionVariable changed;
+        bool released = false;
+        int woken = 0;
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 12; ++i) {
+            waiters.emplace_back([&] {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return released; });
+                ++woken;
+            });
+        }
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        for (auto& waiter : waiters) waiter.join();
+        ASSERT_EQ(woken, 12) << "round " << round;
+    }
+}
+
+TEST(WindowsSync, TimedWaitEndsAtItsDeadlineOrWhenReady) {
+    platform::Mutex mutex;
+    platform::ConditionVariable changed;
+    bool ready = false;
+    {
+        std::unique_lock lock(mutex);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(changed.wait_for(lock, 150ms, [&] { return ready; }));
+        EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
+    }
+    std::thread setter([&] {
+        std::lock_guard lock(mutex);
+        ready = true;
+        changed.notify_one();
+    });
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return ready; }));
+    }
+    setter.join();
+}

@@ -22,7 +22,7 @@ namespace {
 TEST(FolderLinks, AreNeverFollowedOutOfTheGameFolder) {
     struct Case {
         std::string name;
-        std::function<void(const fs::path& game, const fs::path& root, ParallelPool& pool)> act;
+        std::function<void(const fs::path& game, const fs::path& root, rest::ParallelPool& pool)> act;
         // What of the game folder's own should be where afterwards (nothing: gone).
         std::optional<fs::path> own_after;
         // Where the link should be afterwards (nothing: gone with the game folder, or, where the
@@ -30,13 +30,13 @@ TEST(FolderLinks, AreNeverFollowedOutOfTheGameFolder) {
         std::optional<fs::path> link_after;
     };
     const std::vector<Case> cases{
-        {"delete", [](const fs::path& game, const fs::path&, ParallelPool&) { (void)rest::recursive_delete(game); }, std::nullopt,
+        {"delete", [](const fs::path& game, const fs::path&, rest::ParallelPool&) { (void)rest::recursive_delete(game); }, std::nullopt,
          std::nullopt},
         // Here the link moves as a link; on Windows it stays where it is, with its folder.
-        {"move", [](const fs::path& game, const fs::path& root, ParallelPool& pool) { EXPECT_TRUE(rest::move_from_to(game, root / "moved", pool)); },
+        {"move", [](const fs::path& game, const fs::path& root, rest::ParallelPool& pool) { EXPECT_TRUE(rest::move_from_to(game, root / "moved", pool)); },
          fs::path("moved/a/own"), fs::path(test::kLinksAndPipes ? "moved/a/link" : "game/a/link")},
         {"check",
-         [](const fs::path& game, const fs::path&, ParallelPool& pool) {
+         [](const fs::path& game, const fs::path&, rest::ParallelPool& pool) {
              // A catalogue naming the outside file through the link: needed, never read as the
              // build's (had it been read, its digest would have matched).
              const std::string secret = "secret";
@@ -51,7 +51,7 @@ TEST(FolderLinks, AreNeverFollowedOutOfTheGameFolder) {
          },
          fs::path("game/a/own"), fs::path("game/a/link")},
     };
-    ParallelPool pool(2);
+    rest::ParallelPool pool(2);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempTree tree(fs::temp_directory_path(), "folder-link-" + c.name);
@@ -92,7 +92,7 @@ TEST(FolderLinks, ALinkThatStaysInsideIsReadThrough) {
                                      crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())).value(), "f"}};
     config::Settings settings;
     settings.game_dir = game.string();
-    ParallelPool pool(2);
+    rest::ParallelPool pool(2);
     EXPECT_TRUE(rest::check_client_updates(output, settings, false, pool).empty());
 }
 #endif

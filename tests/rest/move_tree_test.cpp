@@ -32,7 +32,7 @@ void fill_sample(const TempTree& tree, const fs::path& below) {
 
 class MoveTree : public ::testing::Test {
 protected:
-    ParallelPool pool{2};
+    rest::ParallelPool pool{2};
 };
 
 TEST_F(MoveTree, MovesEveryEntryAndKeepsEmptyFolders) {

@@ -55,7 +55,7 @@ protected:
     std::vector<catalogue::FileRequest> check(const catalogue::Output& output, const fs::path& game_dir, bool fastest = false) {
         return rest::check_client_updates(output, settings_for(game_dir), fastest, pool);
     }
-    ParallelPool pool{2};
+    rest::ParallelPool pool{2};
 };
 
 TEST(LocalPath, OnlyNamesThatStayInsideTheBuild) {

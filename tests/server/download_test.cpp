@@ -81,7 +81,7 @@ protected:
     fs::path game_;
     catalogue::Output alpha_;
     config::Settings settings_;
-    ParallelPool pool_{2};
+    rest::ParallelPool pool_{2};
 };
 
 TEST_F(Download, WholeBuildInSmallChunks) {

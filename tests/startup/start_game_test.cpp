@@ -9,13 +9,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "config/embedded.hpp"
 #include "platform/os_error.hpp"
+#include "platform/sync.hpp"
 #include "quill_hidden_texts.hpp"
 #include "rest/temp_tree.hpp"
 #include "startup/launch_payload.hpp"
@@ -34,7 +34,7 @@ const std::vector<std::uint8_t> kSession{1, 2, 3, 250};
 
 // What a launch did, shared with threads that may outlive the call.
 struct Seen {
-    std::mutex mutex;
+    platform::Mutex mutex;
     std::vector<std::string> events;
     std::vector<std::string> reports;  // lines for the error stream
     int sessions = 0;
@@ -155,7 +155,7 @@ public:
 
 private:
     Result<platform::HandoffListener> listener_;
-    std::mutex mutex_;
+    platform::Mutex mutex_;
     std::vector<std::string> received_;
     std::thread thread_;
 };

@@ -3,9 +3,9 @@
 // std::atomic::wait, which g++ 12's library can leave asleep after the last count_down where the
 // system has no futex to wait on (the Windows build: GCC bug 106183), and a test then hangs.
 
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
+
+#include "platform/sync.hpp"
 
 namespace quill::test {
 
@@ -24,8 +24,8 @@ public:
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable reached_zero_;
+    platform::Mutex mutex_;
+    platform::ConditionVariable reached_zero_;
     std::size_t count_;
 };
 

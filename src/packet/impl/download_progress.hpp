@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "common/json.hpp"
 #include "packet/impl/pause_registry.hpp"
+#include "platform/sync.hpp"
 
 namespace quill::packet {
 
@@ -21,7 +21,7 @@ public:
     std::uint64_t downloaded() const;
 
 private:
-    mutable std::mutex mutex_;
+    mutable platform::Mutex mutex_;
     std::uint64_t downloaded_ = 0;
 };
 

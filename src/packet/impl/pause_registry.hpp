@@ -3,12 +3,12 @@
 // pause request sets the flag of that id. The process keeps one registry (pause_registry()).
 
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
+
+#include "platform/sync.hpp"
 
 namespace quill::packet {
 
@@ -20,8 +20,8 @@ public:
     bool wait_for(std::chrono::steady_clock::duration duration) const;
 
 private:
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
+    mutable platform::Mutex mutex_;
+    mutable platform::ConditionVariable changed_;
     bool set_ = false;
 };
 
@@ -33,7 +33,7 @@ public:
     void pause(std::string_view id);
 
 private:
-    std::mutex mutex_;
+    platform::Mutex mutex_;
     std::map<std::string, std::shared_ptr<StopFlag>, std::less<>> flags_;
 };
 

@@ -10,13 +10,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include <windows.h>
 
 #include "commands/dispatcher.hpp"
+#include "platform/sync.hpp"
 #include "shell/page_calls.hpp"
 #include "shell/shell_context.hpp"
 #include "shell/webview2/com.hpp"
@@ -84,7 +84,7 @@ private:
     Com<ICoreWebView2ExecuteScriptCompletedHandler> script_done_;
     // post() from any thread: the queue and the window it posts to, cleared under the lock when the
     // window is destroyed, so no thread posts to a handle that is gone (or already reused).
-    std::mutex posted_mutex_;
+    platform::Mutex posted_mutex_;
     HWND post_target_ = nullptr;
     std::deque<std::function<void()>> posted_;
     std::optional<Press> last_press_;

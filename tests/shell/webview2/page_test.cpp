@@ -6,6 +6,7 @@
 
 #include <thread>
 
+#include "platform/sync.hpp"
 #include "shell/webview2/page_bridge.hpp"
 #include "shell/webview2/page_origin.hpp"
 #include "support/recording_facilities.hpp"
@@ -94,7 +95,7 @@ namespace {
 struct Harness {
     test::RecordingFacilities facilities;
     commands::Dispatcher dispatcher{{.emit = {}, .session = std::make_shared<manager::SessionStore>(), .request_exit = {}}};
-    std::mutex mutex;
+    platform::Mutex mutex;
     std::vector<std::function<void()>> posted;
     std::vector<std::string> scripts;
     PageBridge bridge{dispatcher, facilities,

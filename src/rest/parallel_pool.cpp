@@ -1,8 +1,8 @@
-#include "common/parallel_pool.hpp"
+#include "rest/parallel_pool.hpp"
 
 #include <algorithm>
 
-namespace quill {
+namespace quill::rest {
 
 // One running loop: chunks of indices are claimed by counting up `next`; whoever finishes the last
 // index wakes the caller. Shared with the workers, so a worker that comes late still finds it alive.
@@ -45,8 +45,8 @@ struct ParallelPool::Loop {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<bool> failed{false};
-    std::mutex mutex;
-    std::condition_variable finished;
+    platform::Mutex mutex;
+    platform::ConditionVariable finished;
     std::exception_ptr error;  // the first body's exception, under `mutex`
 };
 
@@ -111,4 +111,4 @@ ParallelPool& parallel_pool() {
     return pool;
 }
 
-}  // namespace quill
+}  // namespace quill::rest

@@ -2,16 +2,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <numeric>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "common/parallel_pool.hpp"
+#include "platform/sync.hpp"
+#include "rest/parallel_pool.hpp"
 
-using namespace quill;
+using namespace quill::rest;
 
 namespace {
 
@@ -36,7 +36,7 @@ TEST(ParallelPool, MapKeepsTheOrderOfTheIndices) {
 
 TEST(ParallelPool, WorkIsSharedWithTheWorkers) {
     ParallelPool pool(2);
-    std::mutex mutex;
+    quill::platform::Mutex mutex;
     std::set<std::thread::id> threads;
     // Each body waits (polling, bounded) until a second thread has joined, so the caller cannot do
     // it all alone.

@@ -5,19 +5,19 @@
 // always finishes. Results of `map` keep the order of the indices.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-namespace quill {
+#include "platform/sync.hpp"
+
+namespace quill::rest {
 
 class ParallelPool {
 public:
@@ -76,8 +76,8 @@ private:
     void run_chunks(std::size_t count, ChunkFn chunk);
     void work();
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    platform::Mutex mutex_;
+    platform::ConditionVariable wake_;
     std::deque<std::shared_ptr<Loop>> loops_;  // loops that still have chunks to hand out
     std::atomic<bool> stopping_{false};  // workers stop between chunks once it is set
     std::vector<std::thread> workers_;  // last: started once the rest exists
@@ -86,4 +86,4 @@ private:
 // The process-wide pool: one worker per logical processor, started on first use.
 ParallelPool& parallel_pool();
 
-}  // namespace quill
+}  // namespace quill::rest
