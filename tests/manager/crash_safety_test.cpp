@@ -34,10 +34,13 @@ TEST_F(StoreTest, AWriterKilledAtAnyMomentLeavesOneWholeContent) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<std::int64_t> delay_us(0, 2 * std::max<std::int64_t>(one_write.count(), 500));
+    // Up to 200 kills within 90 s, and at least 20 however long they take: under Wine on a busy
+    // machine one start of the writer can take seconds (the suite's timeout still bounds it).
+    constexpr int kFewestKills = 20;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     int kills = 0;
     int seen[2] = {0, 0};
-    while (kills < 200 && std::chrono::steady_clock::now() < deadline) {
+    while (kills < 200 && (kills < kFewestKills || std::chrono::steady_clock::now() < deadline)) {
         HelperProcess writer(test::beside_this_program(QUILL_STORE_WRITER), {folder().string(), machine_file().string(), std::string(kConstant)});
         ASSERT_TRUE(writer.started());
         // "ready" once the first write is done (a line ends in "\r\n" on Windows).
@@ -53,7 +56,6 @@ TEST_F(StoreTest, AWriterKilledAtAnyMomentLeavesOneWholeContent) {
         ASSERT_TRUE(first || *plain == expected[1]) << "after kill " << kills << ": " << plain->size() << " bytes";
         ++seen[first ? 0 : 1];
     }
-    EXPECT_GE(kills, 20) << "too few kills within the time bound";
     // Kills that never let a second write finish would prove nothing about the replacement.
     EXPECT_GT(seen[1], 0) << "no kill came after a completed write of the second content";
     RecordProperty("kills", kills);

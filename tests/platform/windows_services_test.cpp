@@ -26,6 +26,8 @@
 #include "platform/windows/handle.hpp"
 #include "platform/windows/instance_pipe_name.hpp"
 #include "platform/windows/wide.hpp"
+#include "support/build_paths.hpp"
+#include "support/scoped_env.hpp"
 
 using namespace quill;
 using namespace quill::platform;
@@ -254,12 +256,9 @@ fs::path system_program(const wchar_t* name) {
     return fs::path(std::wstring(folder, length)) / name;
 }
 
-TEST(WindowsChildProcess, OutputComesThroughThePipeAndTheProcessIsAChild) {
+TEST(WindowsChildProcess, OutputComesThroughThePipe) {
     auto child = start_with_output_pipe(system_program(L"hostname.exe"));
     ASSERT_TRUE(child.has_value()) << child.error().message;
-    EXPECT_TRUE(is_same_or_descendant(child->id(), current_process_id()));
-    EXPECT_TRUE(is_same_or_descendant(child->id(), child->id()));
-    EXPECT_FALSE(is_same_or_descendant(current_process_id(), child->id()));
     auto output = child->take_output();
     std::string text;
     std::uint8_t buffer[256];
@@ -277,6 +276,29 @@ TEST(WindowsChildProcess, OutputComesThroughThePipeAndTheProcessIsAChild) {
     EXPECT_EQ(::CompareStringOrdinal(quill::platform::windows::to_wide(text).c_str(), -1, name, -1, TRUE), CSTR_EQUAL) << text;
     EXPECT_EQ(child->wait(), 0);
     EXPECT_FALSE(start_with_output_pipe(system_program(L"no-such-program.exe")).has_value());
+}
+
+// The parent links are looked at while the child runs (one that has ended is no longer in the
+// system's list of processes): the starter double in its "talk" mode writes more than the pipe
+// holds, so it waits until the test reads.
+TEST(WindowsChildProcess, ARunningChildIsADescendant) {
+    test::ScopedEnv talk("QUILL_STARTER_DOUBLE", "talk");
+    auto child = start_with_output_pipe(test::starter_double());
+    ASSERT_TRUE(child.has_value()) << child.error().message;
+    EXPECT_TRUE(is_same_or_descendant(child->id(), current_process_id()));
+    EXPECT_TRUE(is_same_or_descendant(child->id(), child->id()));
+    EXPECT_FALSE(is_same_or_descendant(current_process_id(), child->id()));
+    auto output = child->take_output();
+    std::size_t total = 0;
+    std::vector<std::uint8_t> buffer(1 << 16);
+    for (;;) {
+        auto n = output.read(buffer);
+        ASSERT_TRUE(n.has_value()) << n.error().message;
+        if (*n == 0) break;
+        total += *n;
+    }
+    EXPECT_GT(total, std::size_t{1} << 20);
+    EXPECT_EQ(child->wait(), 0);
 }
 
 TEST(WindowsSingleInstance, ASecondStartHandsItsArgumentsToTheFirst) {
