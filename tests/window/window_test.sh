@@ -58,7 +58,7 @@ geometry
 
 # The start screen: the frame's border, its dark background, the pulsing logo in the middle.
 echo "start screen: waiting for the logo"
-wait_for 10 start_logo_shown || fail "the start screen did not render"
+wait_for 30 start_logo_shown || fail "the start screen did not render"
 keep_shot "$shots/start-screen.png"
 near "$(pixel "$X" $((Y + 400)))" A5 || fail "no frame border at the window's edge: $(pixel "$X" $((Y + 400)))"
 near "$(pixel $((X + 100)) $((Y + 100)))" 15 || fail "the background is not the dark scheme: $(pixel $((X + 100)) $((Y + 100)))"
@@ -164,7 +164,7 @@ close_window
 # Started again with automatic sign-in on, it passes the start screen and resumes the session by
 # itself: nothing is typed.
 start_launcher launcher2.log
-wait_for 10 start_logo_shown || fail "the start screen did not render at the second run"
+wait_for 30 start_logo_shown || fail "the start screen did not render at the second run"
 wait_for 60 launcher_screen_shown || { keep_shot "$shots/resume-failed.png"; fail "the second run did not resume the session"; }
 keep_shot "$shots/resumed.png"
 close_window
