@@ -11,6 +11,7 @@
 
 #include "platform/process.hpp"
 #include "support/file_facts.hpp"
+#include "support/scoped_env.hpp"
 #include "util/probe_fixture.hpp"
 #include "util/self_update.hpp"
 
@@ -38,9 +39,20 @@ TEST(SelfUpdate, FinishWithoutTakingOver) {
     const fs::path running = folder.path() / ("Ab3dE6gH9k" + std::string(platform::executable_suffix()));
     std::ofstream(running) << "new";
 
-    // An old launcher still running for longer than the wait allows.
+    // An old launcher still running for longer than the wait allows. The cases begin once it runs:
+    // a detached start can return before the program is up (under Wine, on a busy machine).
     const fs::path held = install_probe(folder.path());
-    ASSERT_TRUE(platform::spawn_detached(held, {"--linger", "3000"}));
+    TempDir probe_log_folder;
+    const fs::path probe_log = probe_log_folder.path() / "log";
+    {
+        ScopedEnv log_env("QUILL_PROBE_LOG", probe_log.string());
+        ASSERT_TRUE(platform::spawn_detached(held, {"--linger", "3000"}));
+    }
+    for (const auto deadline = std::chrono::steady_clock::now() + 20s;
+         !fs::exists(probe_log) && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(fs::exists(probe_log)) << "the lingering probe never started";
     // A path that a file cannot be renamed over, with the launcher's name, in a folder of its own.
     TempDir other;
     const fs::path other_running = other.path() / ("Xy3dE6gH9k" + std::string(platform::executable_suffix()));
