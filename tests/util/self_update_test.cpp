@@ -11,7 +11,6 @@
 
 #include "platform/process.hpp"
 #include "support/file_facts.hpp"
-#include "support/scoped_env.hpp"
 #include "util/probe_fixture.hpp"
 #include "util/self_update.hpp"
 
@@ -48,11 +47,7 @@ TEST(SelfUpdate, FinishWithoutTakingOver) {
         ScopedEnv log_env("QUILL_PROBE_LOG", probe_log.string());
         ASSERT_TRUE(platform::spawn_detached(held, {"--linger", "3000"}));
     }
-    for (const auto deadline = std::chrono::steady_clock::now() + 20s;
-         !fs::exists(probe_log) && std::chrono::steady_clock::now() < deadline;) {
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(fs::exists(probe_log)) << "the lingering probe never started";
+    ASSERT_FALSE(wait_for_lines(probe_log, 1).empty()) << "the lingering probe never started";
     // A path that a file cannot be renamed over, with the launcher's name, in a folder of its own.
     TempDir other;
     const fs::path other_running = other.path() / ("Xy3dE6gH9k" + std::string(platform::executable_suffix()));
