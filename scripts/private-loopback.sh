@@ -13,8 +13,14 @@ set -u
 lock=$1
 shift
 ip_command=$(command -v ip || echo /usr/sbin/ip)
+# Inside, the project's fixed ports (47800-47899: the development port, the development builds'
+# game servers) are kept from the ports the kernel picks for a connection's own end or a port-0
+# listener: a closed connection that had one as its end would hold it for a minute (TIME_WAIT).
+# Where the kernel refuses that setting, the scripts' starts wait such a minute out instead.
 if [ -x "$ip_command" ] && unshare --user --map-root-user --net true 2>/dev/null; then
-  exec unshare --user --map-root-user --net bash -c '"$0" link set lo up && exec "${@}"' "$ip_command" "$@"
+  exec unshare --user --map-root-user --net bash -c '"$0" link set lo up &&
+    { echo 47800-47899 2>/dev/null >/proc/sys/net/ipv4/ip_local_reserved_ports || true; } &&
+    exec "${@}"' "$ip_command" "$@"
 fi
 echo "private-loopback: no network namespace here; running on the shared loopback under $lock" >&2
 exec flock -o "$lock" "$@"

@@ -46,9 +46,7 @@ echo "reference server: $(head -1 "$work/server.log")"
 echo "connection check (launcher-invoke server_is_alive): $(build/dev/tools/launcher-invoke server_is_alive)"
 echo "development player: login 'developer', password 'quillstone' (without library access: 'visitor', 'visitor-pass')"
 # The game servers the development builds list (47821-47825), answered by the status stand-in.
-build/dev/server/game-status-server --online 12 --max 100 >"$work/game-servers.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ "$(grep -c '^listening on ' "$work/game-servers.log")" -eq 5 ] && break; sleep 0.1; done
+start_game_servers build/dev/server/game-status-server "$work"
 echo "game servers (launcher-invoke ping): $(build/dev/tools/launcher-invoke ping \
   '{"servers": [["127.0.0.1", 47821, true], ["127.0.0.1", 47822, true], ["127.0.0.1", 47823, true], ["127.0.0.1", 47824, true], ["127.0.0.1", 47825, true]]}')"
 

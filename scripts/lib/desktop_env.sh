@@ -1,6 +1,8 @@
 # Shell functions for scripts that run the launcher window: a virtual display with a small window
-# manager, and the reference launcher server. Source it; the caller keeps an array "pids" of the
+# manager, the reference launcher server and the game server stand-ins. Source it; the caller keeps an array "pids" of the
 # processes to stop when it ends.
+
+source "$(dirname "${BASH_SOURCE[0]}")/listening_servers.sh"
 
 # start_virtual_display WORK_DIR: Xvfb at 1920x1080 and openbox; exports DISPLAY.
 start_virtual_display() {
@@ -21,14 +23,22 @@ start_virtual_display() {
 start_reference_server() {
   local server=$1 work=$2
   shift 2
-  # Emptied before the start, not by the child's redirection, which may come after the wait
-  # below has read the last start's line.
-  : >"$work/server.log"
-  "$server" "$@" >"$work/server.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do grep -q '^listening on ' "$work/server.log" && return 0; sleep 0.1; done
-  echo "the reference server did not start: $(cat "$work/server.log")" >&2
-  return 1
+  if ! start_listening "$work/server.log" 1 "$server" "$@"; then
+    echo "the reference server did not start: $(cat "$work/server.log")" >&2
+    return 1
+  fi
+  pids+=("$listening_pid")
+}
+
+# start_game_servers GAME_STATUS_SERVER WORK_DIR: the development builds' game servers
+# (127.0.0.1:47821-47825, the status stand-in), waiting until all five listen.
+start_game_servers() {
+  local status_server=$1 work=$2
+  if ! start_listening "$work/status.log" 5 "$status_server" --online 12 --max 100; then
+    echo "the game server stand-ins did not start: $(cat "$work/status.log")" >&2
+    return 1
+  fi
+  pids+=("$listening_pid")
 }
 
 # find_window NAME_REGEX SECONDS: prints the id of the first visible window whose name matches,

@@ -30,6 +30,7 @@ fail() { echo "e2e: $*" >&2; exit 1; }
 [ -x "$chromium" ] || fail "no Chromium at $chromium (scripts/install-deps.sh installs Debian's chromium)"
 command -v node >/dev/null || fail "no node (scripts/install-deps.sh)"
 
+source "$root/scripts/lib/listening_servers.sh"
 cd "$here" || exit 1
 if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund --loglevel=error || fail "npm ci failed"
@@ -61,28 +62,13 @@ run_cases() {
 start_servers() {
   local what=$1
   shift
-  # Emptied before the start, not by the child's redirection, which may come after the wait
-  # below has read the last start's line.
-  : >"$work/server.out"
-  "$server" "$@" >"$work/server.out" 2>"$work/server.err" &
-  server_pid=$!
-  for _ in $(seq 100); do
-    grep -q '^listening on ' "$work/server.out" && break
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  start_listening "$work/server.out" 1 "$server" "$@" || fail "$what did not start: $(cat "$work/server.out")"
+  server_pid=$listening_pid
   grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.out" ||
-    fail "$what did not start on $launcher_port: $(cat "$work/server.out" "$work/server.err")"
-  : >"$work/status.out"
-  "$status_server" --online 12 --max 100 >"$work/status.out" 2>"$work/status.err" &
-  status_pid=$!
-  for _ in $(seq 100); do
-    [ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] && break
-    kill -0 "$status_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ "$(grep -c '^listening on ' "$work/status.out")" -eq 5 ] ||
-    fail "the game server stand-ins did not start: $(cat "$work/status.out" "$work/status.err")"
+    fail "$what did not start on $launcher_port: $(cat "$work/server.out")"
+  start_listening "$work/status.out" 5 "$status_server" --online 12 --max 100 ||
+    fail "the game server stand-ins did not start: $(cat "$work/status.out")"
+  status_pid=$listening_pid
 }
 
 status=0

@@ -36,8 +36,7 @@ start_virtual_display "$work" || fail "no virtual display"
 # suppressions) is the launcher's concern; the server's password hashing allocates on every round.
 server_asan_options=${ASAN_OPTIONS:-}
 ASAN_OPTIONS=${server_asan_options/:fast_unwind_on_malloc=0/} start_reference_server "$server" "$work" || fail "no reference server"
-"$status_server" --online 12 --max 100 >"$work/status.log" 2>&1 &
-pids+=($!)
+start_game_servers "$status_server" "$work" || fail "no game server stand-ins"
 # The game the starter stand-in plays is short, so the play button comes back soon.
 export QUILL_STARTER_SECONDS=4
 
