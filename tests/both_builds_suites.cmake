@@ -2,11 +2,11 @@
 # it turns to the Linux-only suites. POSIX-only cases inside them are left out of the Windows build
 # by the files themselves; what needs the image signer (a tool of the build machine) stays Linux-only.
 
-quill_test(commands_tests commands/command_test.cpp commands/table_test.cpp commands/store_commands_test.cpp
+target_sources(quill_tests PRIVATE commands/command_test.cpp commands/table_test.cpp commands/store_commands_test.cpp
   commands/sign_in_commands_test.cpp commands/file_commands_test.cpp commands/download_commands_test.cpp)
 # The file commands on real temporary trees (pinned files; on Linux also links, pipes and /dev/shm as
 # a second file system).
-quill_test(rest_tests rest/move_tree_test.cpp rest/delete_tree_test.cpp rest/disk_and_memory_test.cpp
+target_sources(quill_tests PRIVATE rest/move_tree_test.cpp rest/delete_tree_test.cpp rest/disk_and_memory_test.cpp
   rest/default_game_dir_test.cpp rest/verify_build_test.cpp rest/folder_links_test.cpp rest/parallel_pool_test.cpp)
 
 # The persistent store; its crash test kills a stand-in writer (store_writer) at random moments.
@@ -26,10 +26,10 @@ target_compile_definitions(manager_tests PRIVATE QUILL_STORE_WRITER="$<TARGET_FI
 # find their helper programs by name beside themselves.
 add_executable(update_probe util/update_probe.cpp)
 target_link_libraries(update_probe PRIVATE quill_core)
-quill_test(util_tests util/self_update_test.cpp support/helper_process.cpp)
+target_sources(quill_tests PRIVATE util/self_update_test.cpp support/helper_process.cpp)
 if(NOT WIN32)
   # Signed launcher images come from the image signer, which only the build machine runs.
-  target_sources(util_tests PRIVATE util/self_update_signed_test.cpp util/launcher_image_test.cpp)
+  target_sources(quill_tests PRIVATE util/self_update_signed_test.cpp util/launcher_image_test.cpp)
 endif()
-add_dependencies(util_tests update_probe)
-target_compile_definitions(util_tests PRIVATE QUILL_UPDATE_PROBE="$<TARGET_FILE_NAME:update_probe>")
+add_dependencies(quill_tests update_probe)
+target_compile_definitions(quill_tests PRIVATE QUILL_UPDATE_PROBE="$<TARGET_FILE_NAME:update_probe>")

@@ -4,12 +4,10 @@
 
 # The packet exchanges against scripted peers; the cases against the in-process reference server
 # (packet/reference_server_test.cpp) stay in the Linux build.
-quill_test(packet_tests packet/alive_test.cpp packet/launcher_test.cpp packet/auth_test.cpp packet/output_test.cpp
-  packet/records_test.cpp packet/download_test.cpp crypto/test_rsa_key_cng.cpp)
-target_link_libraries(packet_tests PRIVATE bcrypt)
-quill_test(server_pinger_tests server_pinger/status_wire_test.cpp server_pinger/ping_test.cpp)
-target_link_libraries(server_pinger_tests PRIVATE quill_game_status_server)
-target_include_directories(server_pinger_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+target_sources(quill_tests PRIVATE packet/alive_test.cpp packet/launcher_test.cpp packet/auth_test.cpp
+  packet/output_test.cpp packet/records_test.cpp packet/download_test.cpp)
+target_sources(quill_tests PRIVATE server_pinger/status_wire_test.cpp server_pinger/ping_test.cpp)
+target_link_libraries(quill_tests PRIVATE quill_game_status_server)
 
 # The game launch with real processes on a hand-off named pipe: the starter stand-in
 # (quill-starter.exe) and, where the Linux run starts shell scripts, a double program.

@@ -7,13 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/test_stream.hpp"  // kHandshakeLength
+
 namespace quill::test {
 
 using WireBytes = std::vector<std::uint8_t>;
-
-// The handshake with a 2048-bit key: the masked magic, the modulus as a 257-byte big integer behind
-// its two-byte length, and the kind.
-inline constexpr std::size_t kHandshakeLength = 4 + 2 + 257 + 1;
 
 inline WireBytes join(std::initializer_list<WireBytes> parts) {
     WireBytes out;

@@ -6,12 +6,12 @@
 
 #include <functional>
 
-#include "crypto/md5.hpp"
 #include "platform/folder_entries.hpp"
 #include "rest/delete_tree.hpp"
 #include "rest/move_tree.hpp"
 #include "rest/temp_tree.hpp"
 #include "rest/verify_build.hpp"
+#include "support/md5_of.hpp"
 
 using namespace quill;
 using quill::test::TempTree;
@@ -43,8 +43,7 @@ TEST(FolderLinks, AreNeverFollowedOutOfTheGameFolder) {
              catalogue::Output output;
              output.id = "b1";
              output.files = {catalogue::FileMeta{"../output/b1/a/link/keep", static_cast<std::int32_t>(secret.size()),
-                                              crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(secret.data()), secret.size())).value(),
-                                              "keep"}};
+                                                 test::md5_of(secret), "keep"}};
              config::Settings settings;
              settings.game_dir = game.string();
              EXPECT_EQ(rest::check_client_updates(output, settings, false, pool).size(), 1u);
@@ -89,7 +88,7 @@ TEST(FolderLinks, ALinkThatStaysInsideIsReadThrough) {
     catalogue::Output output;
     output.id = "b1";
     output.files = {catalogue::FileMeta{"../output/b1/alias/f", static_cast<std::int32_t>(text.size()),
-                                     crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())).value(), "f"}};
+                                     test::md5_of(text), "f"}};
     config::Settings settings;
     settings.game_dir = game.string();
     rest::ParallelPool pool(2);

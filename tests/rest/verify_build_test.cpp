@@ -4,10 +4,10 @@
 #include <set>
 
 #include "commands/dispatcher.hpp"
-#include "crypto/md5.hpp"
 #include "catalogue/local_path.hpp"
 #include "rest/temp_tree.hpp"
 #include "rest/verify_build.hpp"
+#include "support/md5_of.hpp"
 
 using namespace quill;
 using quill::test::TempTree;
@@ -15,22 +15,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kId = "b1";
+constexpr std::string_view kBuildId = "b1";
 
-catalogue::Md5Digest md5_of(std::string_view text) {
-    return crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())).value();
+std::string served_name(std::string_view inside) {
+    return "../output/" + std::string(kBuildId) + "/" + std::string(inside);
 }
 
-std::string name_of(std::string_view inside) { return "../output/" + std::string(kId) + "/" + std::string(inside); }
-
 catalogue::FileMeta meta(std::string_view inside, std::string_view contents) {
-    return catalogue::FileMeta{name_of(inside), static_cast<std::int32_t>(contents.size()), md5_of(contents),
-                            fs::path(inside).filename().string()};
+    return catalogue::FileMeta{served_name(inside), static_cast<std::int32_t>(contents.size()), test::md5_of(contents),
+                               fs::path(inside).filename().string()};
 }
 
 catalogue::Output build(std::vector<catalogue::FileMeta> files, catalogue::VerifyComponents parts = {}) {
     catalogue::Output output;
-    output.id = kId;
+    output.id = kBuildId;
     output.dir_name = "game";
     output.files = std::move(files);
     output.verify_components = std::move(parts);
@@ -78,11 +76,11 @@ TEST(LocalPath, OnlyNamesThatStayInsideTheBuild) {
         {"output/b1/x", std::nullopt},
     };
     for (const auto& [name, inside] : cases) {
-        const auto got = catalogue::path_inside_build(kId, name);
+        const auto got = catalogue::path_inside_build(kBuildId, name);
         EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, inside) << name;
-        EXPECT_EQ(catalogue::local_path_of("/games/b", kId, name).has_value(), inside.has_value()) << name;
+        EXPECT_EQ(catalogue::local_path_of("/games/b", kBuildId, name).has_value(), inside.has_value()) << name;
     }
-    EXPECT_EQ(catalogue::local_path_of("/games/b", kId, "../output/b1/client/mods/a.jar"), fs::path("/games/b/client/mods/a.jar"));
+    EXPECT_EQ(catalogue::local_path_of("/games/b", kBuildId, "../output/b1/client/mods/a.jar"), fs::path("/games/b/client/mods/a.jar"));
     EXPECT_FALSE(catalogue::local_path_of("/games/b", "..", "../output/../x"));
 }
 
@@ -120,7 +118,7 @@ TEST_F(VerifyBuild, ClientFolderRule) {
     }
     for (const auto& [parts, expected] : cases) {
         std::set<std::string> names;
-        for (const auto& inside : expected) names.insert(name_of(inside));
+        for (const auto& inside : expected) names.insert(served_name(inside));
         EXPECT_EQ(answered(check(build(metas, parts), tree.root() / "game")), names);
     }
 }
@@ -130,7 +128,7 @@ TEST_F(VerifyBuild, FreshInstallationAnswersEveryFileOnceWhateverFastestSays) {
     const auto output = build({meta("libraries/x.jar", "abc"), meta("client/options.txt", "o"), meta("libraries/x.jar", "abc"),
                                meta("../../escape", "e")});
     const std::vector<catalogue::FileRequest> expected{
-        {name_of("libraries/x.jar"), 3}, {name_of("client/options.txt"), 1}, {name_of("../../escape"), 1}};
+        {served_name("libraries/x.jar"), 3}, {served_name("client/options.txt"), 1}, {served_name("../../escape"), 1}};
     EXPECT_EQ(check(output, tree.root() / "missing", false), expected);
     EXPECT_EQ(check(output, tree.root() / "missing", true), expected);
 }
@@ -153,7 +151,7 @@ TEST_F(VerifyBuild, AnswersMissingWrongAndUnreadableFilesOnly) {
         // Some files span several read blocks and end inside one.
         const std::string contents = std::string(i % 5 == 0 ? 700'001 : i, 'a' + static_cast<char>(i % 26)) + "|" + inside;
         metas.push_back(meta(inside, contents));
-        if (i % 6 >= 1 && i % 6 <= 4) expected.insert(name_of(inside));
+        if (i % 6 >= 1 && i % 6 <= 4) expected.insert(served_name(inside));
         std::string on_disk = contents;
         switch (i % 6) {
             case 1: on_disk.back() ^= 1; break;   // same size, another digest
@@ -170,13 +168,13 @@ TEST_F(VerifyBuild, AnswersMissingWrongAndUnreadableFilesOnly) {
     tree.write("game/empty", "");
     metas.push_back(meta("libraries/folder.jar", "x"));
     fs::create_directories(game / "libraries/folder.jar");
-    expected.insert(name_of("libraries/folder.jar"));
+    expected.insert(served_name("libraries/folder.jar"));
     if (test::kLinksAndPipes) {
         metas.push_back(meta("libraries/dangling.jar", "x"));
         fs::create_symlink(tree.root() / "nowhere", game / "libraries/dangling.jar");
         metas.push_back(meta("libraries/pipe.jar", "x"));  // must not wait for a writer
         ASSERT_TRUE(test::make_pipe_file(game / "libraries/pipe.jar"));
-        expected.insert({name_of("libraries/dangling.jar"), name_of("libraries/pipe.jar")});
+        expected.insert({served_name("libraries/dangling.jar"), served_name("libraries/pipe.jar")});
     }
 
     const auto requests = check(build(metas), game);
@@ -198,8 +196,8 @@ TEST_F(VerifyBuild, NameLeadingOutsideIsNeededWithoutReadingThere) {
                                meta("libraries\\..\\..\\secret.txt", "secret"), meta("libraries/ok", "fine")});
     tree.write("game/libraries/ok", "fine");
     EXPECT_EQ(answered(check(output, tree.root() / "game")),
-              (std::set<std::string>{name_of("../secret.txt"), name_of("client/../../secret.txt"),
-                                     name_of("libraries\\..\\..\\secret.txt")}));
+              (std::set<std::string>{served_name("../secret.txt"), served_name("client/../../secret.txt"),
+                                     served_name("libraries\\..\\..\\secret.txt")}));
 }
 
 TEST(CheckClientUpdatesCommand, AnswersPairsByArgumentNames) {

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "config/embedded.hpp"
-#include "crypto/md5.hpp"
 #include "packet/impl/auth.hpp"
 #include "packet/impl/output.hpp"
 #include "packet/impl/output_reply.hpp"
@@ -15,15 +14,12 @@
 #include "support/build_paths.hpp"
 #include "stream/codec.hpp"
 #include "support/reference_server.hpp"
+#include "support/md5_of.hpp"
 
 using namespace quill;
 namespace fs = std::filesystem;
 
 namespace {
-
-catalogue::Md5Digest md5_of(std::string_view bytes) {
-    return crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).value();
-}
 
 // Every file of a served build is there on disk with the announced size and digest, and every
 // file on disk is served.
@@ -44,7 +40,7 @@ void expect_files_match_folder(const catalogue::Output& output, const fs::path& 
         ASSERT_TRUE(contents) << inside;
         const std::string bytes(contents->bytes.begin(), contents->bytes.end());
         EXPECT_EQ(file.size, static_cast<std::int32_t>(bytes.size())) << inside;
-        EXPECT_EQ(file.md5, md5_of(bytes)) << inside;
+        EXPECT_EQ(file.md5, test::md5_of(bytes)) << inside;
     }
     EXPECT_EQ(served, on_disk) << output.id;
 }
@@ -231,7 +227,7 @@ TEST(DevelopmentData, TheAssembledBuildsCarryTheStarter) {
         expect_files_match_folder(output, assembled);
         const auto* program = served(output, output.java_dir + "/" + *starter_path);
         ASSERT_NE(program, nullptr);
-        EXPECT_EQ(program->md5, md5_of(starter_bytes));
+        EXPECT_EQ(program->md5, test::md5_of(starter_bytes));
         const auto status = fs::status(assembled / "output" / output.id / output.java_dir / *starter_path);
         EXPECT_NE(status.permissions() & fs::perms::owner_exec, fs::perms::none);
 

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "crypto/md5.hpp"
 #include "packet/impl/auth.hpp"
 #include "packet/impl/download.hpp"
 #include "packet/impl/download_reply.hpp"
@@ -13,6 +12,7 @@
 #include "server/server_data.hpp"
 #include "stream/codec.hpp"
 #include "support/reference_server.hpp"
+#include "support/md5_of.hpp"
 
 using namespace quill;
 namespace fs = std::filesystem;
@@ -94,7 +94,7 @@ TEST_F(Download, WholeBuildInSmallChunks) {
         const std::string inside = file.download_path.substr(std::string("../output/alpha/").size());
         const std::string bytes = read_file(game_ / inside);
         EXPECT_EQ(bytes.size(), static_cast<std::size_t>(file.size)) << inside;
-        EXPECT_EQ(crypto::md5(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())).value(), file.md5)
+        EXPECT_EQ(test::md5_of(bytes), file.md5)
             << inside;
     }
     EXPECT_TRUE(fs::is_regular_file(game_ / "client/mods/empty.jar"));

@@ -9,9 +9,9 @@ using namespace quill;
 
 namespace {
 
-class GameSession : public ::testing::Test {
+class ServerGameSession : public ::testing::Test {
 protected:
-    GameSession() { data_.add_user("player", "secret", true); }
+    ServerGameSession() { data_.add_user("player", "secret", true); }
 
     test::ReferenceServer start() {
         return test::ReferenceServer([&](server::ServerSetup& setup) { setup.data_dir = data_.data(); });
@@ -20,7 +20,7 @@ protected:
     test::ServerData data_;
 };
 
-TEST_F(GameSession, EachRequestWithALiveAccessTokenGetsAFreshSession) {
+TEST_F(ServerGameSession, EachRequestWithALiveAccessTokenGetsAFreshSession) {
     auto server = start();
     auto profile = packet::try_authorize(server.stream(), "player", "secret");
     ASSERT_TRUE(profile) << profile.error().message;
@@ -34,7 +34,7 @@ TEST_F(GameSession, EachRequestWithALiveAccessTokenGetsAFreshSession) {
     EXPECT_NE(*first, *second);
 }
 
-TEST_F(GameSession, AnythingButALiveAccessTokenIsRefused) {
+TEST_F(ServerGameSession, AnythingButALiveAccessTokenIsRefused) {
     auto server = start();
     auto profile = packet::try_authorize(server.stream(), "player", "secret");
     ASSERT_TRUE(profile) << profile.error().message;

@@ -14,7 +14,7 @@ using namespace quill;
 
 namespace {
 
-constexpr const char* kWrongCredentials = "Неверный логин или пароль";
+constexpr const char* kWrongLoginOrPassword = "Неверный логин или пароль";
 constexpr const char* kTooManyAttempts = "Превышено кол-во попыток авторизации. Попробуйте позже.";
 constexpr const char* kRefreshRefused = "Требуется авторизация, возможно ваш IP-адрес был изменен";
 
@@ -62,7 +62,7 @@ TEST_F(SignIn, AnswersTheProfileOnlyForTheRightPassword) {
         auto profile = packet::try_authorize(server.stream(), c.login, c.password);
         if (!c.lib_access) {
             ASSERT_FALSE(profile) << c.login;
-            EXPECT_EQ(profile.error().message, kWrongCredentials);
+            EXPECT_EQ(profile.error().message, kWrongLoginOrPassword);
             continue;
         }
         ASSERT_TRUE(profile) << c.login << ": " << profile.error().message;
@@ -84,7 +84,7 @@ TEST_F(SignIn, TooManyFailuresRefuseAtTheFirstStatus) {
     for (int i = 0; i < 2; ++i) {
         auto wrong = packet::try_authorize(server.stream(), "player", "wrong");
         ASSERT_FALSE(wrong);
-        EXPECT_EQ(wrong.error().message, kWrongCredentials);
+        EXPECT_EQ(wrong.error().message, kWrongLoginOrPassword);
     }
     // Now even the right password is not asked for.
     auto refused = packet::try_authorize(server.stream(), "player", "correct horse");

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path fresh_folder(const std::string& name) {
+fs::path fresh_private_folder(const std::string& name) {
     const fs::path folder = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -26,7 +26,7 @@ fs::path fresh_folder(const std::string& name) {
 using test::ScopedEnv;
 
 TEST(SingleInstance, SecondStartHandsItsArgumentsToTheFirst) {
-    const fs::path folder = fresh_folder("quill-instance");
+    const fs::path folder = fresh_private_folder("quill-instance");
     std::promise<std::vector<std::string>> handed;
     auto first = platform::claim_single_instance(folder, {"launcher"}, [&handed](std::vector<std::string> args) {
         handed.set_value(std::move(args));
@@ -50,7 +50,7 @@ TEST(SingleInstance, SecondStartHandsItsArgumentsToTheFirst) {
 }
 
 TEST(SingleInstance, FolderMustBePrivate) {
-    const fs::path runtime = fresh_folder("quill-runtime");
+    const fs::path runtime = fresh_private_folder("quill-runtime");
     const ScopedEnv env("XDG_RUNTIME_DIR", runtime.string());
     auto folder = platform::instance_folder("QuillTest");
     ASSERT_TRUE(folder) << folder.error().message;
@@ -61,7 +61,7 @@ TEST(SingleInstance, FolderMustBePrivate) {
 }
 
 TEST(Autostart, EntryForTheCurrentUser) {
-    const fs::path config = fresh_folder("quill-config");
+    const fs::path config = fresh_private_folder("quill-config");
     const ScopedEnv env("XDG_CONFIG_HOME", config.string());
 
     EXPECT_FALSE(platform::autostart_is_enabled().value());

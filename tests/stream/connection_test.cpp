@@ -11,7 +11,7 @@ using quill::test::LoopbackPeer;
 
 namespace {
 
-constexpr std::size_t kHandshakeLength = 4 + 2 + 257 + 1;
+using test::kHandshakeLength;
 
 std::vector<std::uint8_t> expected_handshake(const stream::Stream& s, std::uint8_t kind) {
     const auto value = static_cast<std::uint32_t>(s.handshake_value) ^ s.handshake_mask;

@@ -8,6 +8,10 @@
 
 namespace quill::test {
 
+// The handshake with a 2048-bit key: the masked magic, the modulus as a 257-byte big integer behind
+// its two-byte length, and the kind.
+inline constexpr std::size_t kHandshakeLength = 4 + 2 + 257 + 1;
+
 // A key whose modulus has its top bit set, as every real RSA modulus does.
 inline crypto::RsaPublicKey sample_key() {
     std::vector<std::uint8_t> modulus(256);
