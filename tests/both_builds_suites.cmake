@@ -19,7 +19,7 @@ target_link_libraries(manager_tests PRIVATE quill_core GTest::gtest GTest::gtest
 target_include_directories(manager_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 # The crash test kills a writer up to 200 times: a high cost starts the suite early, beside the rest.
 quill_discover_tests(manager_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 180 COST 300)
-add_dependencies(manager_tests store_writer)
+add_dependencies(quill_test_helpers store_writer)
 target_compile_definitions(manager_tests PRIVATE QUILL_STORE_WRITER="$<TARGET_FILE_NAME:store_writer>")
 
 # The self-replacement runs a stand-in launcher (the probe) as real separate processes. The tests
@@ -31,5 +31,5 @@ if(NOT WIN32)
   # Signed launcher images come from the image signer, which only the build machine runs.
   target_sources(quill_tests PRIVATE util/self_update_signed_test.cpp util/launcher_image_test.cpp)
 endif()
-add_dependencies(quill_tests update_probe)
+add_dependencies(quill_test_helpers update_probe)
 target_compile_definitions(quill_tests PRIVATE QUILL_UPDATE_PROBE="$<TARGET_FILE_NAME:update_probe>")

@@ -14,4 +14,4 @@ target_link_libraries(quill_tests PRIVATE quill_game_status_server)
 add_executable(starter_double startup/starter_double.cpp)
 quill_test(startup_tests startup/launch_document_test.cpp startup/output_relay_test.cpp startup/start_game_test.cpp
   startup/start_game_command_test.cpp PROPERTIES RESOURCE_LOCK handoff_channel LABELS development_setup)
-add_dependencies(startup_tests quill-starter starter_double)
+add_dependencies(quill_test_helpers quill-starter starter_double)
