@@ -10,8 +10,9 @@ packages=(
   libssl-dev openssl nlohmann-json3-dev libbrotli-dev
   # the desktop shell; the interface's fonts cut to its characters and packed as WOFF2 at build time
   libgtk-3-dev libwebkit2gtk-4.1-dev python3-fonttools python3-brotli
-  # tests, benchmarks, fuzzing
-  libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev
+  # tests, benchmarks, fuzzing; the sanitizer build and the fuzz targets compile with clang 16, whose
+  # sanitizer runtime names the lines of a report through llvm-16's symbolizer
+  libgtest-dev libgmock-dev libbenchmark-dev clang-16 libclang-rt-16-dev llvm-16
   # the interface end to end (tests/e2e drives Debian's browser, never a downloaded one)
   chromium
   # the real window under a virtual display, looked at and driven

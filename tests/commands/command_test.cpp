@@ -103,10 +103,10 @@ TEST(Dispatch, InlineCommandsAnswerBeforeDispatchReturns) {
 }
 
 TEST(TaskRuntime, LongRunningTaskDoesNotDelayAnother) {
-    TaskRuntime runtime;
     test::Countdown release_first(1);
     std::promise<void> second_done;
     std::atomic<bool> first_finished{false};
+    TaskRuntime runtime;  // last: its destructor waits for the tasks, which use the values above
     runtime.submit([&] {
         release_first.wait();  // blocks like a download would
         first_finished = true;
@@ -119,10 +119,11 @@ TEST(TaskRuntime, LongRunningTaskDoesNotDelayAnother) {
 }
 
 TEST(TaskRuntime, ManyBlockedTasksStillLeaveRoom) {
-    TaskRuntime runtime;
     constexpr int kBlocked = 12;
     test::Countdown all_started(kBlocked);
     test::Countdown release(1);
+    std::promise<void> quick;
+    TaskRuntime runtime;  // last: its destructor waits for the tasks, which use the values above
     for (int i = 0; i < kBlocked; ++i) {
         runtime.submit([&] {
             all_started.count_down();
@@ -130,7 +131,6 @@ TEST(TaskRuntime, ManyBlockedTasksStillLeaveRoom) {
         });
     }
     all_started.wait();  // all twelve run at once
-    std::promise<void> quick;
     runtime.submit([&] { quick.set_value(); });
     EXPECT_EQ(quick.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     release.count_down();

@@ -53,12 +53,12 @@ void ProgressReporter::finish() {
 }
 
 void ProgressReporter::run(std::shared_ptr<const DownloadProgress> progress, std::uint64_t requested_total, ProgressSink sink) {
-    using Clock = std::chrono::steady_clock;
-    auto sampled_at = Clock::now();
+    using SampleClock = std::chrono::steady_clock;
+    auto sampled_at = SampleClock::now();
     std::uint64_t previous = 0;
     while (!finished_.is_set()) {
         const std::uint64_t downloaded = progress->downloaded();
-        const auto now = Clock::now();
+        const auto now = SampleClock::now();
         const double interval = std::chrono::duration<double>(now - sampled_at).count();
         sink(progress_payload(downloaded, previous, interval, requested_total));
         sampled_at = now;
