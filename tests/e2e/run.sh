@@ -30,22 +30,21 @@ fail() { echo "e2e: $*" >&2; exit 1; }
 [ -x "$chromium" ] || fail "no Chromium at $chromium (scripts/install-deps.sh installs Debian's chromium)"
 command -v node >/dev/null || fail "no node (scripts/install-deps.sh)"
 
-source "$root/scripts/lib/listening_servers.sh"
+# start_reference_server, start_game_servers
+source "$root/scripts/lib/desktop_env.sh"
 cd "$here" || exit 1
 if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --no-audit --no-fund --loglevel=error || fail "npm ci failed"
 fi
 
 work=$(mktemp -d)
-server_pid=""
-status_pid=""
+pids=()  # the servers of the current phase (start_reference_server and start_game_servers add theirs)
 stop_server() {
-  for pid in $server_pid $status_pid; do
+  for pid in "${pids[@]}"; do
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
-  server_pid=""
-  status_pid=""
+  pids=()
 }
 trap 'stop_server; rm -rf "$work"' EXIT
 
@@ -62,13 +61,10 @@ run_cases() {
 start_servers() {
   local what=$1
   shift
-  start_listening "$work/server.out" 1 "$server" "$@" || fail "$what did not start: $(cat "$work/server.out")"
-  server_pid=$listening_pid
-  grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.out" ||
-    fail "$what did not start on $launcher_port: $(cat "$work/server.out")"
-  start_listening "$work/status.out" 5 "$status_server" --online 12 --max 100 ||
-    fail "the game server stand-ins did not start: $(cat "$work/status.out")"
-  status_pid=$listening_pid
+  start_reference_server "$server" "$work" "$@" || fail "$what did not start"
+  grep -q "^listening on 127.0.0.1:$launcher_port\$" "$work/server.log" ||
+    fail "$what did not start on $launcher_port: $(cat "$work/server.log")"
+  start_game_servers "$status_server" "$work" || fail "no game server stand-ins"
 }
 
 status=0

@@ -13,8 +13,8 @@
 #include "server/server_data.hpp"
 #include "support/build_paths.hpp"
 #include "stream/codec.hpp"
-#include "support/reference_server.hpp"
 #include "support/md5_of.hpp"
+#include "support/reference_server.hpp"
 
 using namespace quill;
 namespace fs = std::filesystem;

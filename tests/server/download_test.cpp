@@ -11,8 +11,8 @@
 #include "rest/verify_build.hpp"
 #include "server/server_data.hpp"
 #include "stream/codec.hpp"
-#include "support/reference_server.hpp"
 #include "support/md5_of.hpp"
+#include "support/reference_server.hpp"
 
 using namespace quill;
 namespace fs = std::filesystem;
@@ -94,8 +94,7 @@ TEST_F(Download, WholeBuildInSmallChunks) {
         const std::string inside = file.download_path.substr(std::string("../output/alpha/").size());
         const std::string bytes = read_file(game_ / inside);
         EXPECT_EQ(bytes.size(), static_cast<std::size_t>(file.size)) << inside;
-        EXPECT_EQ(test::md5_of(bytes), file.md5)
-            << inside;
+        EXPECT_EQ(test::md5_of(bytes), file.md5) << inside;
     }
     EXPECT_TRUE(fs::is_regular_file(game_ / "client/mods/empty.jar"));
     // Verified afterwards: nothing is missing or wrong.
