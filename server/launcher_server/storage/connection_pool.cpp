@@ -38,8 +38,13 @@ Result<ConnectionPool::Lease> ConnectionPool::acquire(Deadline deadline) {
 void ConnectionPool::give_back(std::unique_ptr<SqlConnection> connection) {
     std::lock_guard lock(mutex_);
     --lent_or_opening_;
-    if (!connection->broken()) idle_.push_back(std::move(connection));
-    freed_.notify_one();
+    if (connection->broken()) {
+        // The idle ones most likely went with it (the database restarted): new ones instead.
+        idle_.clear();
+    } else {
+        idle_.push_back(std::move(connection));
+    }
+    freed_.notify_all();
 }
 
 }  // namespace quill::server::storage

@@ -131,16 +131,15 @@ Result<std::unique_ptr<Storage>> Storage::open(const DatabaseName& name, std::si
 }
 
 Result<void> Storage::check(Deadline deadline) {
-    // A connection that went stale while idle (the database restarted) fails once; a fresh one
-    // answers if the database does.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // A connection that went stale while idle (the database restarted) fails and is dropped, with
+    // the other idle ones; a fresh one answers if the database does.
+    for (int attempt = 0;; ++attempt) {
         auto lease = pool_->acquire(deadline);
         if (!lease) return std::unexpected(lease.error());
         auto r = (*lease)->run("SELECT 1", {}, deadline);
         if (r) return {};
         if (!(*lease)->broken() || attempt == 1) return std::unexpected(r.error());
     }
-    return {};
 }
 
 Result<std::int64_t> Storage::schema_version(Deadline deadline) {
