@@ -22,6 +22,7 @@ server::ServerSetup development_setup() {
                      .magic_value = kTestMagic,
                      .handshake_mask = build_settings::kHandshakeMask,
                      .password_iterations = kTestIterations},
+        .storage = nullptr,
         .data_dir = server_source_data(),
     };
 }

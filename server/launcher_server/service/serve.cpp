@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <csignal>
+
 #include <condition_variable>
 #include <iostream>
 #include <mutex>

@@ -331,7 +331,7 @@ Result<Attempt> Storage::begin_attempt(std::string_view address, std::string_vie
         if (!used) return std::unexpected(used.error());
         auto count = single_number(*used);
         if (!count) return std::unexpected(count.error());
-        if (*count >= limit) return Attempt{.refused = true};
+        if (*count >= limit) return Attempt{.refused = true, .id = {}, .login_failures = 0};
         const SqlValue of_login[] = {std::string(login), since_ms};
         auto before = (*lease)->run("SELECT count(*) FROM failed_sign_ins WHERE login = $1 AND at_ms >= $2", of_login, deadline);
         if (!before) return std::unexpected(before.error());

@@ -254,12 +254,13 @@ TEST_P(StorageTable, AWaitPastItsDeadlineFailsAndTheStorageRecovers) {
     EXPECT_FALSE(counted->refused);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothDatabases, StorageTable, ::testing::Values("sqlite"
-#ifndef QUILL_STORAGE_SQLITE_ONLY
-                                                                        ,
-                                                                        "postgresql"
+// The PostgreSQL rows run in the developer build only.
+#ifdef QUILL_STORAGE_SQLITE_ONLY
+const auto kDatabases = ::testing::Values(std::string("sqlite"));
+#else
+const auto kDatabases = ::testing::Values(std::string("sqlite"), std::string("postgresql"));
 #endif
-                                                                        ),
-                         [](const auto& info) { return info.param; });
+std::string database_name(const ::testing::TestParamInfo<std::string>& row) { return row.param; }
+INSTANTIATE_TEST_SUITE_P(BothDatabases, StorageTable, kDatabases, database_name);
 
 }  // namespace
