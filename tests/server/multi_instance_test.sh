@@ -65,6 +65,11 @@ only() {
 both() {
   for name in a b; do [ -n "${pid[$name]:-}" ] || start_instance "$name"; done
 }
+# Until the balancer has noticed a change, a connection may meet a stopped instance first.
+serving() {
+  for _ in $(seq 100); do [ "$("$invoke" server_is_alive 2>/dev/null)" = true ] && return 0; sleep 0.05; done
+  fail "nothing answers through HAProxy"
+}
 
 cat >"$work/haproxy.cfg" <<CFG
 global
@@ -96,20 +101,27 @@ sign_in() { "$invoke" try_authorize '{"username":"developer","password":"quillst
 
 step "a sign-in on instance a is refreshed on instance b"
 only a
+serving
 profile=$(sign_in) || fail "sign-in through a"
 only b
+serving
 refreshed=$("$invoke" try_refresh "{\"token\":\"$(echo "$profile" | member refresh)\"}") || fail "refresh through b"
 echo "$refreshed" | grep -q '"username":"developer"' || fail "refresh through b printed $refreshed"
 
 step "a logout through b ends the access token on both"
 token=$(echo "$refreshed" | member token)
+live=$(sign_in | member token) || fail "sign-in through b"
 [ "$("$invoke" try_logout "{\"token\":\"$token\"}")" = true ] || fail "logout through b"
-[ "$("$invoke" get_outputs "{\"token\":\"$token\"}")" = '[]' ] || fail "b still answers the ended token"
-only a
-[ "$("$invoke" get_outputs "{\"token\":\"$token\"}")" = '[]' ] || fail "a still answers the ended token"
+for name in b a; do
+  only "$name"
+  serving
+  [ "$("$invoke" get_outputs "{\"token\":\"$token\"}")" = '[]' ] || fail "$name still answers the ended token"
+  "$invoke" get_outputs "{\"token\":\"$live\"}" | grep -q '"id":"classic"' || fail "$name does not answer a live token"
+done
 
 step "two launchers redeem one refresh token at the same moment: exactly one wins"
 both
+serving
 for round in 1 2 3 4 5; do
   refresh=$(sign_in | member refresh) || fail "sign-in"
   "$invoke" try_refresh "{\"token\":\"$refresh\"}" >"$work/race1" 2>&1 &

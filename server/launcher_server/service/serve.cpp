@@ -185,6 +185,10 @@ int serve(const Settings& settings, const std::filesystem::path& run_database) {
     }
     std::unique_ptr<ControlSocket> control;
     if (settings.state) {
+        std::error_code ec;
+        if (std::filesystem::create_directories(*settings.state, ec)) {
+            std::filesystem::permissions(*settings.state, std::filesystem::perms::owner_all, ec);
+        }
         auto started = ControlSocket::start(control_socket_path(*settings.state), [&running] { return reload_builds(running.builds()); });
         if (!started) {
             log("control socket: " + started.error().message);
