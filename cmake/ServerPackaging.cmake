@@ -4,7 +4,8 @@
 #
 #   cpack --config BUILD/CPackServerConfig.cmake   → quillstone-launcher-server_VERSION_amd64.deb
 #
-# Installed: /usr/bin/launcher-server, the systemd unit, the sample configuration
+# Depends on adduser (postinst) and procps (the unit's ExecReload runs /bin/kill) beside the
+# libraries dpkg-shlibdeps finds. Installed: /usr/bin/launcher-server, the systemd unit, the sample configuration
 # /etc/quillstone-launcher-server/server.toml (a conffile), the guide, copyright, changelog and
 # manual page; postinst makes the service's user and its state folder.
 
@@ -68,7 +69,7 @@ set(CPACK_SYSTEM_NAME "Linux")
 set(CPACK_TOPLEVEL_TAG "Linux")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "launcher server of the Quillstone game")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The server the Quillstone launchers sign in against: players, sign-ins and
+set(CPACK_PACKAGE_DESCRIPTION "The server the Quillstone launchers sign in against: players, sign-ins and
 limits in SQLite or PostgreSQL, the game's builds and their files, game
 sessions and the launcher's updates; a systemd service, several instances
 behind a TCP balancer.")
@@ -78,7 +79,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "net")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "@QUILL_HOMEPAGE@")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS "ON")
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, procps")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION "TRUE")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "@quill_server_package_dir@/control/postinst;@quill_server_package_dir@/control/conffiles")
 set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
