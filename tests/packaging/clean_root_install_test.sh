@@ -165,8 +165,13 @@ in_root /usr/bin/launcher-invoke try_authorize '{"username":"operator","password
   fail "the added player cannot sign in"
 [ "$(in_root stat -c '%U %a' /var/lib/quillstone-launcher-server/launcher.sqlite)" = "$user 600" ] ||
   fail "the database is not the service user's alone: $(in_root stat -c '%U %a' /var/lib/quillstone-launcher-server/launcher.sqlite)"
-kill "${pids[-1]}"
-wait "${pids[-1]}" || fail "the installed server did not stop cleanly on SIGTERM: $(cat "$work/service.err")"
+# SIGTERM to the server itself (runuser between it and us would end first): it stops cleanly.
+for proc in /proc/[0-9]*; do
+  [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && [ "$(cat "$proc/comm" 2>/dev/null)" = launcher-server ] &&
+    $sudo kill -TERM "${proc#/proc/}"
+done
+wait "${pids[-1]}"
+grep -q '^launcher-server: stopped$' "$work/service.err" || fail "the installed server did not stop cleanly on SIGTERM: $(cat "$work/service.err")"
 echo "the installed server ran as $user and answered the installed invoker"
 
 # Removing the packages leaves none of their files (directories shared with others stay).
@@ -178,7 +183,8 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get -o Dir::Etc::SourceList=/dev/
   fail "apt could not remove the packages: $(cat "$work/remove.log")"
 left=()
 while read -r path; do
-  [ -d "$root$path" ] && [ ! -L "$root$path" ] && continue
+  # Directories stay, also those the system links elsewhere (/lib → usr/lib).
+  [ -d "$root$path" ] && continue
   [ -e "$root$path" ] || [ -L "$root$path" ] && left+=("$path")
 done < <(cat "$work/files"; grep -v '^/etc/' "$work/server-files")
 [ ${#left[@]} = 0 ] || fail "left after removal: ${left[*]}"
