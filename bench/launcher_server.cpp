@@ -163,17 +163,15 @@ int main(int argc, char** argv) {
     auto sealed = crypto::rsa_encrypt_pkcs1(key->public_key(), std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()));
     if (!sealed) die(sealed.error().message);
     const auto stored = server::hash_new_password(password, iterations);
-    const int bound_runs = 10;
-    const auto bound_start = Clock::now();
-    for (int i = 0; i < bound_runs; ++i) {
+    // As many checks at once as launchers sign in at once, under the same load.
+    const unsigned parallel = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kLaunchers);
+    const double bound = per_second(10, [&] {
         auto plain = key->decrypt(*sealed);
-        if (!plain || !server::password_matches(*plain, *stored)) die("the bound's check failed");
-    }
-    const double per_sign_in = seconds_since(bound_start) / bound_runs;
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const double bound = std::min<unsigned>(processors, kLaunchers) / per_sign_in;
+        return plain && server::password_matches(*plain, *stored);
+    });
+    const double per_sign_in = parallel / bound;
     std::cout << "bound: hash (" << iterations << " iterations) + RSA decryption " << per_sign_in * 1000 << " ms a sign-in; "
-              << bound << " sign-ins/s on " << std::min<unsigned>(processors, kLaunchers) << " processors\n";
+              << bound << " sign-ins/s on " << parallel << " threads\n";
 
     for (const auto& database : databases) {
         {

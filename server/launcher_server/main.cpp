@@ -31,10 +31,18 @@ int main(int argc, char** argv) {
     if (!arguments.empty() && server::is_operator_command(arguments.front())) {
         return server::run_operator_command(arguments, defaults, server::source_data_dir());
     }
+    const auto usage = [](std::ostream& out) {
+        out << "usage: launcher-server " << server::settings_usage()
+            << "\n       launcher-server players|add-user|import-users|database|builds ... (launcher-server players for more)\n";
+    };
+    if (arguments.size() == 1 && arguments.front() == "--help") {
+        usage(std::cout);
+        return 0;
+    }
     auto settings = server::read_settings(arguments, defaults);
     if (!settings) {
-        std::cerr << "launcher-server: " << settings.error().message << "\nusage: launcher-server " << server::settings_usage()
-                  << "\n       launcher-server players|add-user|import-users|database|builds ... (launcher-server players for more)\n";
+        std::cerr << "launcher-server: " << settings.error().message << '\n';
+        usage(std::cerr);
         return 2;
     }
     const auto run_database = server::default_state_dir() / ("run-" + std::to_string(::getpid()) + ".sqlite");

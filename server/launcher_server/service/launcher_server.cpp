@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -36,7 +37,13 @@ public:
         if (std::exchange(answering_, false)) restart();
         if (auto r = apply(SO_RCVTIMEO_KIND); !r) return std::unexpected(r.error());
         auto got = socket_.receive(into);
-        if (got && *got > 0) admitted_ = true;
+        if (got && *got > 0) {
+            admitted_ = true;
+            // Launchers send a field in several small writes with Nagle's algorithm on: acknowledged
+            // at once, the next one leaves without waiting out a delayed acknowledgement (40 ms).
+            const int yes = 1;
+            ::setsockopt(static_cast<int>(socket_.native()), IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
+        }
         return got;
     }
     Result<std::size_t> send(std::span<const std::uint8_t> bytes) override {
@@ -133,6 +140,8 @@ LauncherServer::~LauncherServer() {
 void LauncherServer::serve(Worker& worker) {
     const auto ms = static_cast<std::uint32_t>(setup_.io_timeout.count());
     if (!worker.socket.set_receive_timeout_ms(ms) || !worker.socket.set_send_timeout_ms(ms)) return;
+    // Answers go out value by value; none waits for the launcher to acknowledge the one before.
+    (void)worker.socket.set_no_delay(true);
     auto peer = platform::peer_host(worker.socket);
     if (!peer) return;  // gone already
     SocketEnd end(worker.socket, setup_, worker.admitted);
