@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "launcher_server.hpp"
+
 namespace quill::server {
 namespace {
 
@@ -39,12 +41,7 @@ Result<std::string> read_line(platform::Socket& socket) {
 
 void write_line(platform::Socket& socket, const std::string& line) {
     const std::string text = line + "\n";
-    std::span<const std::uint8_t> rest(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    while (!rest.empty()) {
-        auto sent = socket.send(rest);
-        if (!sent || *sent == 0) return;
-        rest = rest.subspan(*sent);
-    }
+    (void)send_all(socket, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace

@@ -233,6 +233,15 @@ bool LauncherServer::evict_idle_locked() {
     return false;
 }
 
+bool send_all(platform::Socket& socket, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        auto sent = socket.send(bytes);
+        if (!sent || *sent == 0) return false;
+        bytes = bytes.subspan(*sent);
+    }
+    return true;
+}
+
 Result<platform::Socket> listen_on(const std::string& address, std::uint16_t port, int backlog) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

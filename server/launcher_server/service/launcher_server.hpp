@@ -95,6 +95,9 @@ private:
     std::list<Worker> workers_;
 };
 
+// Sends all of `bytes`, however many calls it takes; false when the peer stops taking them.
+bool send_all(platform::Socket& socket, std::span<const std::uint8_t> bytes);
+
 // A listening TCP socket on a numeric address (IPv4 or IPv6); port 0 picks a free one.
 Result<platform::Socket> listen_on(const std::string& address, std::uint16_t port, int backlog = 256);
 

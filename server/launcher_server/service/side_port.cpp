@@ -25,12 +25,7 @@ void send_answer(platform::Socket& connection, const HttpAnswer& answer) {
     const std::string text = "HTTP/1.1 " + std::to_string(answer.status) + " " + std::string(reason(answer.status)) +
                              "\r\nContent-Type: " + answer.content_type + "\r\nContent-Length: " + std::to_string(answer.body.size()) +
                              "\r\nConnection: close\r\n\r\n" + answer.body;
-    std::span<const std::uint8_t> rest(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    while (!rest.empty()) {
-        auto sent = connection.send(rest);
-        if (!sent || *sent == 0) return;
-        rest = rest.subspan(*sent);
-    }
+    (void)send_all(connection, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace
