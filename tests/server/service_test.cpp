@@ -62,6 +62,13 @@ TEST(Settings, TheFileThenTheOptionsOverIt) {
     }
     auto unknown = server::read_settings(std::vector<std::string>{"--no-config", "--prot", "1"}, server::Settings{});
     ASSERT_FALSE(unknown);
+    // A database password never stands on the command line or in the file's URL.
+    auto with_password = server::storage::parse_database_name("postgresql://launcher:secret@db.example/launcher");
+    ASSERT_FALSE(with_password);
+    EXPECT_NE(with_password.error().message.find("database_password_file"), std::string::npos);
+    EXPECT_EQ(with_password.error().message.find("secret"), std::string::npos);
+    EXPECT_TRUE(server::storage::parse_database_name("postgresql://launcher@db.example/launcher"));
+    EXPECT_FALSE(server::storage::parse_database_name("mysql://x"));
     // Without a file or a database: the development setup, with cheap hashes.
     auto development = server::read_settings(std::vector<std::string>{"--no-config"}, server::Settings{});
     ASSERT_TRUE(development);
