@@ -91,7 +91,13 @@ Result<void> serve_authorize(Exchange& exchange) {
     const auto& player = *found;
     const PasswordHash stored = player ? player->password : decoy_hash(exchange.settings.password_iterations);
     const std::span<const std::uint8_t> offered = password ? std::span<const std::uint8_t>(*password) : std::span<const std::uint8_t>();
-    if (!password_matches(offered, stored) || !player || !password) {
+    const bool matches = password_matches(offered, stored);
+    if (!matches || !player || !password) {
+        // A known login whose hash is still cheaper than the configured count costs the rest too,
+        // so that a wrong password takes as long for it as for an unknown login.
+        if (stored.iterations < exchange.settings.password_iterations) {
+            (void)password_matches(offered, decoy_hash(exchange.settings.password_iterations - stored.iterations));
+        }
         std::cerr << "launcher-server: failed sign-in from " << exchange.client << '\n';
         return stream::write_bool(exchange.out, false);
     }
