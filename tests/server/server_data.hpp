@@ -30,7 +30,6 @@ public:
     ServerData& operator=(const ServerData&) = delete;
 
     std::filesystem::path data() const { return root_ / "data"; }
-    std::filesystem::path state() const { return root_ / "state"; }
 
     // A player in the data folder's users file, which a test server imports at start. Few
     // iterations: the hash's strength is not under test here.
