@@ -44,6 +44,19 @@ export function ProfileMenu({ username, trigger, onClose, onSwitchAccount, onSig
     box.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus();
   }, []);
 
+  // The keyboard leaving it (Tab past either end) closes it; moving to the trigger is the trigger's own.
+  useEffect(() => {
+    const menu = box.current;
+    if (!menu) return undefined;
+    const onFocusOut = (event: FocusEvent) => {
+      const next = event.relatedTarget as Node | null;
+      if (next && (menu.contains(next) || trigger.current?.contains(next))) return;
+      onClose();
+    };
+    menu.addEventListener("focusout", onFocusOut);
+    return () => menu.removeEventListener("focusout", onFocusOut);
+  }, [trigger, onClose]);
+
   // A press anywhere else, or Escape, closes it; a press on the trigger is the trigger's own.
   // Escape gives the keyboard back to the trigger.
   useEffect(() => {
@@ -81,6 +94,8 @@ export function ProfileMenu({ username, trigger, onClose, onSwitchAccount, onSig
       className="profile-menu"
       role="menu"
       aria-label={username}
+      // A press inside on no entry keeps the keyboard in the menu instead of dropping it.
+      tabIndex={-1}
       onKeyDown={onMenuKeyDown}
       data-profile-menu=""
       style={place ? { top: place.top, left: place.left } : { visibility: "hidden" }}
