@@ -39,10 +39,12 @@ export function ProfileMenu({ username, trigger, onClose, onSwitchAccount, onSig
     setPlace({ top: anchor.bottom + GAP_PX, left: Math.max(EDGE_PX, anchor.right - width) });
   }, [trigger]);
 
-  // The keyboard starts on the first entry.
+  // The keyboard starts on the first entry, once the menu is placed: a box still hidden while it
+  // is measured cannot take the focus.
+  const placed = place !== null;
   useEffect(() => {
-    box.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus();
-  }, []);
+    if (placed) box.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus();
+  }, [placed]);
 
   // The keyboard leaving it (Tab past either end) closes it; moving to the trigger is the trigger's own.
   useEffect(() => {
