@@ -257,7 +257,7 @@ fs::path system_program(const wchar_t* name) {
 }
 
 TEST(WindowsChildProcess, OutputComesThroughThePipe) {
-    auto child = start_with_output_pipe(system_program(L"hostname.exe"));
+    auto child = start_as_player(system_program(L"hostname.exe"));
     ASSERT_TRUE(child.has_value()) << child.error().message;
     auto output = child->take_output();
     std::string text;
@@ -275,7 +275,7 @@ TEST(WindowsChildProcess, OutputComesThroughThePipe) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     EXPECT_EQ(::CompareStringOrdinal(quill::platform::windows::to_wide(text).c_str(), -1, name, -1, TRUE), CSTR_EQUAL) << text;
     EXPECT_EQ(child->wait(), 0);
-    EXPECT_FALSE(start_with_output_pipe(system_program(L"no-such-program.exe")).has_value());
+    EXPECT_FALSE(start_as_player(system_program(L"no-such-program.exe")).has_value());
 }
 
 // The parent links are looked at while the child runs (one that has ended is no longer in the
@@ -283,7 +283,7 @@ TEST(WindowsChildProcess, OutputComesThroughThePipe) {
 // holds, so it waits until the test reads.
 TEST(WindowsChildProcess, ARunningChildIsADescendant) {
     test::ScopedEnv talk("QUILL_STARTER_DOUBLE", "talk");
-    auto child = start_with_output_pipe(test::starter_double());
+    auto child = start_as_player(test::starter_double());
     ASSERT_TRUE(child.has_value()) << child.error().message;
     EXPECT_TRUE(is_same_or_descendant(child->id(), current_process_id()));
     EXPECT_TRUE(is_same_or_descendant(child->id(), child->id()));
