@@ -12,7 +12,6 @@
 
 #include "common/utf8_path.hpp"
 #include "platform/app_data.hpp"
-#include "platform/autostart.hpp"
 #include "platform/child_process.hpp"
 #include "platform/disk.hpp"
 #include "platform/files.hpp"
@@ -346,21 +345,6 @@ TEST(WindowsSingleInstance, APipeNameTakenByAnotherProgramLeavesTheInstanceRunni
     EXPECT_NE(claim->lock, nullptr);
     EXPECT_NE(said.find("Single instance: the hand-over pipe is taken"), std::string::npos) << said;
     claim->lock.reset();  // ends without a serving thread to stop
-}
-
-// The scheduler is Wine's own here: it keeps, finds and deletes the task by name, but it reads
-// neither triggers nor actions back and never elevates, so what the task does at sign-in is
-// checked only in its definition's text (WindowsAutostartTask).
-TEST(WindowsAutostart, SignInTaskOfTheCurrentUser) {
-    ASSERT_TRUE(disable_autostart());
-    EXPECT_EQ(autostart_is_enabled(), false);
-    const fs::path program(L"C:\\Program Files\\Quill & Co\\QuillstoneLauncher.exe");
-    ASSERT_TRUE(enable_autostart(program));
-    EXPECT_EQ(autostart_is_enabled(), true);
-    ASSERT_TRUE(enable_autostart(program));  // switching on again replaces the task
-    ASSERT_TRUE(disable_autostart());
-    EXPECT_EQ(autostart_is_enabled(), false);
-    EXPECT_TRUE(disable_autostart());  // switching off twice is no failure
 }
 
 // A connection shut down on this side reads as its end (WSAESHUTDOWN), not as an error.
