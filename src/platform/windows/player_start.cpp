@@ -37,7 +37,10 @@ Result<Handle> open_shell_process() {
     // Gone since the facts were read: still nobody to start it under.
     if (shell == nullptr || ::GetWindowThreadProcessId(shell, &id) == 0 || id == 0) return refused();
     Handle process(::OpenProcess(PROCESS_CREATE_PROCESS | PROCESS_DUP_HANDLE, FALSE, id));
-    if (!process.valid()) return fail("the desktop shell's process cannot be opened to start programs as the player: ", os_error(last_os_error_code()));
+    if (!process.valid()) {
+        return fail("the desktop shell's process cannot be opened to start programs as the player: ",
+                    os_error(last_os_error_code()));
+    }
     return process;
 }
 
@@ -114,17 +117,20 @@ Result<StartedProcess> create_process(const std::wstring& application, std::wstr
     // the handle list (whatever else is inheritable stays), closed there once the program has its own.
     const HANDLE owner = parent != nullptr ? parent : ::GetCurrentProcess();
     std::vector<HandedHandle> handed;
+    std::vector<HANDLE> inherited;
     std::array<HANDLE, 3> slots{};
     const std::array<HANDLE, 3> own{handles.input, handles.output, handles.error};
+    constexpr std::size_t kOutput = 1;
     for (std::size_t i = 0; i < own.size(); ++i) {
         if (own[i] == nullptr || own[i] == INVALID_HANDLE_VALUE) continue;
         auto copy = hand_over(own[i], owner);
-        if (!copy) return std::unexpected(copy.error());
+        if (!copy && i == kOutput) return std::unexpected(copy.error());
+        // The launcher's own input or error stream may be unusable: the program goes without it.
+        if (!copy) continue;
         slots[i] = copy->value();
+        inherited.push_back(copy->value());
         handed.push_back(std::move(*copy));
     }
-    std::vector<HANDLE> inherited;
-    for (const auto& h : handed) inherited.push_back(h.value());
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup.StartupInfo;

@@ -23,7 +23,8 @@ PlayerStartFacts player_start_facts();
 // (an empty handle) for a direct start, the shell's process, or the refusal.
 Result<Handle> player_parent(PlayerStartFacts facts = player_start_facts());
 
-// What a started program gets as its standard handles (null: none). The caller keeps them.
+// What a started program gets as its standard handles (null: none). The caller keeps them. Input
+// and error go along when they can be handed over; the output must, or nothing is started.
 struct StandardHandles {
     HANDLE input = nullptr;
     HANDLE output = nullptr;

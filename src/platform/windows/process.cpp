@@ -5,14 +5,11 @@
 #include "common/utf8_path.hpp"
 #include "platform/os_error.hpp"
 #include "platform/windows/command_line.hpp"
-#include "platform/windows/handle.hpp"
 #include "platform/windows/player_start.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace quill::platform {
 namespace {
-
-using windows::Handle;
 
 // Starts `application` with the whole `line` as its command line, without a console window and
 // without handing it any handle, and lets it run on its own.
