@@ -1,8 +1,9 @@
 #pragma once
 // What the launcher starts for the player (the build's starter and so the game, the browser for a
-// link, the file manager for a folder) runs with the player's own rights, never with the
-// launcher's administrator token. Each system's starts (`start_as_player`, `open_link`,
-// `open_folder`) go one way, chosen here from the facts of the moment.
+// link, the file manager for a folder: `start_as_player`, `open_link`, `open_folder`) runs with the
+// player's own rights, never with the launcher's administrator token. On Windows each start goes
+// the way chosen here from the facts of the moment; on Linux the launcher holds no rights beyond
+// the player's and always starts directly.
 
 #include <string_view>
 
