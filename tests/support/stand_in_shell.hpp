@@ -66,10 +66,11 @@ inline std::optional<DWORD> parent_process_of(DWORD id) {
 }
 
 // The handle values open in `process`, found by copying each possible value out of it (Wine does
-// not count a process's handles): equal before and after a start when nothing was left there.
+// not count a process's handles; a small process's values stay low): equal before and after a
+// start when nothing was left there.
 inline std::set<std::uintptr_t> handles_open_in(HANDLE process) {
     std::set<std::uintptr_t> open;
-    for (std::uintptr_t value = 4; value < 16384; value += 4) {
+    for (std::uintptr_t value = 4; value < 4096; value += 4) {
         HANDLE copy = nullptr;
         if (::DuplicateHandle(process, reinterpret_cast<HANDLE>(value), ::GetCurrentProcess(), &copy, 0, FALSE,
                               DUPLICATE_SAME_ACCESS)) {
