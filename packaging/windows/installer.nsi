@@ -8,8 +8,10 @@
 ;   SIGN       optional: a command that signs the file named by its last argument in place; the
 ;              uninstaller makensis writes and the installer itself are signed with it
 ;
-; Per machine under Program Files: the launcher asks for administrator rights, and an elevated
-; program must not live in a folder an unelevated process can write. The player's own data (the
+; Per machine, always in Program Files: the launcher asks for administrator rights, and an elevated
+; program must not live in a folder an unelevated process can write (any program could replace it or
+; race its self-update there). So there is no folder page, and another folder named with /D is
+; refused: this build of NSIS has no plugin to set a folder's rights. The player's own data (the
 ; store with accounts and settings, the web view's folder) stays unless the player ticks its removal
 ; in the uninstaller; a silent uninstall keeps it.
 
@@ -55,7 +57,6 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
   !define MUI_UNICON "${ICON}"
 !endif
 !define MUI_FINISHPAGE_RUN "$INSTDIR\QuillstoneLauncher.exe"
-!insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 
@@ -69,6 +70,10 @@ Function .onInit
   SetShellVarContext all
   ${IfNot} ${RunningX64}
     MessageBox MB_OK|MB_ICONSTOP "Лаунчеру нужна 64-разрядная Windows." /SD IDOK
+    Abort
+  ${EndIf}
+  ${If} $INSTDIR != "$PROGRAMFILES64\${PRODUCT}"
+    MessageBox MB_OK|MB_ICONSTOP "Лаунчер устанавливается только в папку $PROGRAMFILES64\${PRODUCT}: в другой папке его могла бы подменить любая программа." /SD IDOK
     Abort
   ${EndIf}
   SetRegView 64
@@ -125,7 +130,7 @@ Section "un.Лаунчер"
   Delete "$INSTDIR\QuillstoneLauncher.exe"
   Delete "$INSTDIR\launcher-invoke.exe"
   Delete "$INSTDIR\uninstall.exe"
-  ; Only when empty: a folder the player chose may hold other things.
+  ; Only when empty: nothing the uninstaller does not know is removed.
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

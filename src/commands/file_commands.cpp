@@ -1,6 +1,7 @@
 #include "commands/bodies.hpp"
 
 #include <filesystem>
+#include <iostream>
 
 #include "rest/parallel_pool.hpp"
 #include "common/utf8_path.hpp"
@@ -24,7 +25,10 @@ CommandReply open_folder(const CommandContext&, std::string path) {
     // The player asked to see a folder that is yet to be filled: make it, so there is something to show.
     if (platform::entry_kind(folder) == platform::EntryKind::Missing) std::filesystem::create_directories(folder, ec);
     if (platform::entry_kind(folder) != platform::EntryKind::Folder) return fail(ErrorKind::InvalidInput, "Not a folder: " + path);
-    platform::open_folder(path);
+    // A file manager that cannot be started gives the page no sign, only a line on the error stream.
+    if (auto opened = platform::open_folder(path); !opened) {
+        std::cerr << ("Folder not opened: " + opened.error().message + "\n") << std::flush;
+    }
     return Json(nullptr);
 }
 

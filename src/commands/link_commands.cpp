@@ -1,3 +1,5 @@
+#include <iostream>
+
 #include "commands/bodies.hpp"
 #include "config/config_state.hpp"
 #include "platform/process.hpp"
@@ -5,11 +7,14 @@
 namespace quill::commands {
 namespace {
 
-// Opens one link of the configuration; a browser that cannot be started gives no sign.
+// Opens one link of the configuration; a browser that cannot be started gives the page no sign,
+// only a line on the error stream.
 CommandReply open_configured(std::string config::Urls::*link) {
     const auto& state = config::config_state();
     if (!state) return std::unexpected(state.error());
-    platform::open_link(state->config.urls.*link);
+    if (auto opened = platform::open_link(state->config.urls.*link); !opened) {
+        std::cerr << ("Link not opened: " + opened.error().message + "\n") << std::flush;
+    }
     return Json(nullptr);
 }
 

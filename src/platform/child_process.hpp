@@ -62,10 +62,11 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Starts `program` (the path used as it is) without arguments and without a console window, with
-// the launcher's environment and working folder, its standard output on a pipe the launcher
-// holds, standard input and error inherited and no other descriptor or handle.
-Result<ChildProcess> start_with_output_pipe(const std::filesystem::path& program);
+// Starts `program` (the path used as it is) for the player (platform/player_start.hpp: with the
+// player's rights, or not at all) without arguments and without a console window, with the
+// launcher's environment and working folder, its standard output on a pipe the launcher holds,
+// standard input and error inherited and no other descriptor or handle.
+Result<ChildProcess> start_as_player(const std::filesystem::path& program);
 
 // Whether `candidate` is `root` or started (directly or further down) by it, as far as the
 // system's parent links tell now. False when either cannot be looked up.

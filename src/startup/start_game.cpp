@@ -125,6 +125,7 @@ Result<bool> start_game(const LaunchRequest& request, const LaunchTexts& texts,
     auto started = deps.start_process(starter_path(request, texts.starter_relative_path));
     // Nothing was started, so nobody may have the document: no channel, no waiting.
     if (!started) {
+        deps.report("Game not started: " + started.error().message);
         deps.emit(started.error().message);
         return true;
     }

@@ -47,7 +47,7 @@ struct LaunchDeps {
     // The session exchange for a token.
     std::function<Result<std::vector<std::uint8_t>>(std::string_view token)> create_session;
     std::function<Result<platform::ChildProcess>(const std::filesystem::path&)> start_process =
-        platform::start_with_output_pipe;
+        platform::start_as_player;
     std::function<Result<platform::HandoffConnection>(std::string_view path)> open_channel =
         platform::open_handoff_channel;
     std::function<bool(platform::ProcessId candidate, platform::ProcessId root)> is_same_or_descendant =

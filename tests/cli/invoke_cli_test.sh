@@ -142,4 +142,8 @@ for pair in open_forgot:forgot_pass open_reg:register_acc open_discord:discord o
   for _ in $(seq 50); do [ -f "$work/opened" ] && break; sleep 0.1; done
   [ "$(cat "$work/opened" 2>/dev/null)" = "$expected" ] || fail "$command opened '$(cat "$work/opened" 2>/dev/null)', not '$expected'"
 done
+# No opener to start: the page sees nothing of it, the error stream says why.
+out=$(PATH="$work/none" "$invoke" open_vk 2>"$work/err") || fail "open_vk without an opener failed: $(cat "$work/err")"
+[ "$out" = null ] && grep -qx 'Link not opened: No such file or directory (os error 2)' "$work/err" ||
+  fail "open_vk without an opener: printed '$out', error stream '$(cat "$work/err")'"
 echo "ok"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine, as a player's machine meets it: every program signed (the
 # installer, the launcher, the invoker, the uninstaller; osslsigncode verify against the build's
-# certificate) and carrying the project's version, a silent install that does not stop at the WebView2 runtime's absence (Wine has
+# certificate) and carrying the project's version, an install into another folder than Program
+# Files refused, a silent install that does not stop at the WebView2 runtime's absence (Wine has
 # none), the files, the Start-menu shortcut and the entry in the list of installed programs, the
 # installed invoker's version and its connection check against the reference server, then the
 # silent uninstall as the system runs it (QuietUninstallString), which leaves nothing of the
@@ -51,6 +52,16 @@ verify "$setup"
 # A leftover of an earlier, failed run goes first.
 [ -e "$program_files/uninstall.exe" ] && wine "C:\\Program Files\\Quillstone Launcher\\uninstall.exe" /S >/dev/null 2>&1
 rm -rf "$program_files"
+
+# Only Program Files: another folder named on the command line is refused before anything is
+# written, there or anywhere (a folder the player's programs can write would let them replace the
+# elevated launcher).
+elsewhere="$prefix/drive_c/Games/Quillstone"
+rm -rf "$elsewhere"
+timeout 120 "$wine_run" "$prefix" "$setup" /S '/D=C:\Games\Quillstone' >"$work/elsewhere.log" 2>&1 &&
+  fail "an install into C:\Games\Quillstone was not refused"
+[ ! -e "$elsewhere" ] && [ ! -e "$program_files" ] && ! wine reg query "$key" >/dev/null 2>&1 ||
+  fail "the refused install left something: $(ls -la "$elsewhere" "$program_files" 2>&1)"
 
 # Silent: no page, no question, also not the one about the missing WebView2 runtime.
 timeout 120 "$wine_run" "$prefix" "$setup" /S >"$work/setup.log" 2>&1 || fail "the silent install failed: $(cat "$work/setup.log")"

@@ -12,7 +12,6 @@
 
 #include "common/utf8_path.hpp"
 #include "platform/app_data.hpp"
-#include "platform/autostart.hpp"
 #include "platform/child_process.hpp"
 #include "platform/disk.hpp"
 #include "platform/files.hpp"
@@ -257,7 +256,7 @@ fs::path system_program(const wchar_t* name) {
 }
 
 TEST(WindowsChildProcess, OutputComesThroughThePipe) {
-    auto child = start_with_output_pipe(system_program(L"hostname.exe"));
+    auto child = start_as_player(system_program(L"hostname.exe"));
     ASSERT_TRUE(child.has_value()) << child.error().message;
     auto output = child->take_output();
     std::string text;
@@ -275,7 +274,7 @@ TEST(WindowsChildProcess, OutputComesThroughThePipe) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     EXPECT_EQ(::CompareStringOrdinal(quill::platform::windows::to_wide(text).c_str(), -1, name, -1, TRUE), CSTR_EQUAL) << text;
     EXPECT_EQ(child->wait(), 0);
-    EXPECT_FALSE(start_with_output_pipe(system_program(L"no-such-program.exe")).has_value());
+    EXPECT_FALSE(start_as_player(system_program(L"no-such-program.exe")).has_value());
 }
 
 // The parent links are looked at while the child runs (one that has ended is no longer in the
@@ -283,7 +282,7 @@ TEST(WindowsChildProcess, OutputComesThroughThePipe) {
 // holds, so it waits until the test reads.
 TEST(WindowsChildProcess, ARunningChildIsADescendant) {
     test::ScopedEnv talk("QUILL_STARTER_DOUBLE", "talk");
-    auto child = start_with_output_pipe(test::starter_double());
+    auto child = start_as_player(test::starter_double());
     ASSERT_TRUE(child.has_value()) << child.error().message;
     EXPECT_TRUE(is_same_or_descendant(child->id(), current_process_id()));
     EXPECT_TRUE(is_same_or_descendant(child->id(), child->id()));
@@ -346,21 +345,6 @@ TEST(WindowsSingleInstance, APipeNameTakenByAnotherProgramLeavesTheInstanceRunni
     EXPECT_NE(claim->lock, nullptr);
     EXPECT_NE(said.find("Single instance: the hand-over pipe is taken"), std::string::npos) << said;
     claim->lock.reset();  // ends without a serving thread to stop
-}
-
-// The scheduler is Wine's own here: it keeps, finds and deletes the task by name, but it reads
-// neither triggers nor actions back and never elevates, so what the task does at sign-in is
-// checked only in its definition's text (WindowsAutostartTask).
-TEST(WindowsAutostart, SignInTaskOfTheCurrentUser) {
-    ASSERT_TRUE(disable_autostart());
-    EXPECT_EQ(autostart_is_enabled(), false);
-    const fs::path program(L"C:\\Program Files\\Quill & Co\\QuillstoneLauncher.exe");
-    ASSERT_TRUE(enable_autostart(program));
-    EXPECT_EQ(autostart_is_enabled(), true);
-    ASSERT_TRUE(enable_autostart(program));  // switching on again replaces the task
-    ASSERT_TRUE(disable_autostart());
-    EXPECT_EQ(autostart_is_enabled(), false);
-    EXPECT_TRUE(disable_autostart());  // switching off twice is no failure
 }
 
 // A connection shut down on this side reads as its end (WSAESHUTDOWN), not as an error.

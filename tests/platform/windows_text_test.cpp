@@ -4,14 +4,17 @@
 
 #include <windows.h>
 
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/disk.hpp"
 #include "platform/os_error.hpp"
 #include "platform/windows/autostart_task.hpp"
 #include "platform/windows/command_line.hpp"
+#include "platform/windows/handle.hpp"
 #include "platform/windows/registry_text.hpp"
 #include "platform/windows/wide.hpp"
 
@@ -215,6 +218,64 @@ TEST(WindowsAutostartTask, DefinitionNamesTheProgramAndTheUser) {
     EXPECT_NE(xml.find(L"<RunLevel>HighestAvailable</RunLevel>"), std::wstring::npos);
     EXPECT_NE(xml.find(L"<ExecutionTimeLimit>PT0S</ExecutionTimeLimit>"), std::wstring::npos);
     EXPECT_EQ(autostart_task_name(L"S-1-5-21-7"), L"QuillstoneLauncher S-1-5-21-7");
+}
+
+// Who may do what with the task, by the system's own access check of its security descriptor
+// (with SYSTEM as owner and group, which the check needs and the registration leaves to the
+// scheduler): the launcher elevated (this test's token, an administrator's under Wine) everything;
+// the same user unelevated (the token with Administrators for deny only, as UAC gives it) reads it
+// and nothing more, so none of its programs can point the task at another program or start it
+// elevated on demand. (Wine does not apply OWNER RIGHTS, which keeps an owning user to reading too:
+// only a Windows machine shows that, docs/windows-shell.md.)
+TEST(WindowsAutostartTask, OnlyAdministratorsAndTheSystemChangeOrRunTheTask) {
+    HANDLE raw = nullptr;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_ALL_ACCESS, &raw));
+    const Handle own(raw);
+    const auto sid = current_user_sid();
+    ASSERT_TRUE(sid.has_value());
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        (L"O:SYG:SY" + autostart_task_security(*sid)).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+    const std::unique_ptr<void, decltype(&::LocalFree)> owned(descriptor, &::LocalFree);
+
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof administrators;
+    ASSERT_TRUE(::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size));
+    BOOL member = FALSE;
+    ASSERT_TRUE(::CheckTokenMembership(nullptr, administrators, &member));
+    ASSERT_TRUE(member) << "the elevated row needs an administrator's token (Wine gives every program one)";
+    SID_AND_ATTRIBUTES deny_only{administrators, 0};
+    HANDLE restricted_raw = nullptr;
+    ASSERT_TRUE(::CreateRestrictedToken(own.get(), 0, 1, &deny_only, 0, nullptr, 0, nullptr, &restricted_raw));
+    const Handle unelevated(restricted_raw);
+
+    const auto allowed = [&](HANDLE token, DWORD access) {
+        HANDLE raw_copy = nullptr;
+        EXPECT_TRUE(::DuplicateToken(token, SecurityImpersonation, &raw_copy));
+        const Handle impersonation(raw_copy);
+        GENERIC_MAPPING mapping{FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE, FILE_ALL_ACCESS};
+        PRIVILEGE_SET privileges{};
+        DWORD privileges_size = sizeof privileges;
+        DWORD granted = 0;
+        BOOL status = FALSE;
+        EXPECT_TRUE(::AccessCheck(descriptor, impersonation.get(), access, &mapping, &privileges, &privileges_size,
+                                  &granted, &status));
+        return status != FALSE;
+    };
+    struct Case {
+        const char* what;
+        DWORD access;
+        bool unelevated_may;
+    };
+    const Case cases[] = {
+        {"read", FILE_GENERIC_READ, true},   {"run on demand", FILE_EXECUTE, false},
+        {"change", FILE_WRITE_DATA, false},  {"change who may", WRITE_DAC, false},
+        {"take over", WRITE_OWNER, false},   {"delete", DELETE, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(allowed(own.get(), c.access)) << "elevated: " << c.what;
+        EXPECT_EQ(allowed(unelevated.get(), c.access), c.unelevated_may) << "unelevated: " << c.what;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include <winerror.h>
+#include "support/stand_in_shell.hpp"
 #else
 #include <sys/stat.h>
 #endif
@@ -208,10 +208,12 @@ TEST(StartGame, AFailedStartDeliversNothingAndSaysWhyAtOnce) {
     ASSERT_TRUE(result);
     EXPECT_TRUE(*result);
 #ifdef _WIN32
-    EXPECT_EQ(launch.seen->events, (std::vector<std::string>{platform::os_error_text(ERROR_PATH_NOT_FOUND)}));
+    const std::string why = platform::os_error_text(ERROR_PATH_NOT_FOUND);
 #else
-    EXPECT_EQ(launch.seen->events, (std::vector<std::string>{platform::os_error_text(ENOENT)}));
+    const std::string why = platform::os_error_text(ENOENT);
 #endif
+    EXPECT_EQ(launch.seen->events, (std::vector<std::string>{why}));
+    EXPECT_EQ(launch.seen->reports, (std::vector<std::string>{"Game not started: " + why}));
     EXPECT_EQ(launch.seen->opens, 0);
     EXPECT_TRUE(launch.seen->sleeps.empty());
     // Let the peer's accept end: it must see a connection carrying nothing.
@@ -313,8 +315,9 @@ bool channel_served(const std::string& path) {
 #endif
 }
 
-TEST(StartGame, TheStarterReceivesTheDocumentAndItsLinesAreRelayed) {
-    Launch launch("round-trip", true);
+// The starter stand-in at the build's starter path, started by start_game as `launch` says: it
+// receives the document and its lines are relayed.
+void expect_a_whole_launch(Launch& launch) {
     launch.texts = with_hidden_names(launch.texts);
     fs::create_directories(launch.tree.root() / "jre" / "bin");
 #ifdef _WIN32
@@ -341,6 +344,34 @@ TEST(StartGame, TheStarterReceivesTheDocumentAndItsLinesAreRelayed) {
     EXPECT_FALSE(channel_served(launch.texts.channel_path)) << "the starter ends its channel";
 }
 
+TEST(StartGame, TheStarterReceivesTheDocumentAndItsLinesAreRelayed) {
+    Launch launch("round-trip", true);
+    expect_a_whole_launch(launch);
+}
+
+#ifdef _WIN32
+// The elevated launcher starts the starter as the desktop shell's child, with the shell's token
+// (here the shell is a stand-in of the test's own: Wine has neither elevation nor a shell window).
+// The launch is whole all the same: the channel's server is the started program, so its check
+// holds, and the output comes through the pipe end the shell handed on. The shell keeps no handle
+// of the start.
+TEST(StartGame, UnderTheDesktopShellTheLaunchIsWhole) {
+    test::StandInShell shell;
+    ASSERT_TRUE(shell.running());
+    const auto shell_handles = test::handles_open_in(shell.process());
+    Launch launch("under-shell", true);
+    std::optional<DWORD> parent;
+    launch.deps.start_process = [&](const fs::path& program) {
+        auto started = platform::windows::start_with_output_pipe(program, shell.process());
+        if (started) parent = test::parent_process_of(started->id());
+        return started;
+    };
+    expect_a_whole_launch(launch);
+    EXPECT_EQ(parent, shell.id());
+    EXPECT_EQ(test::handles_open_in(shell.process()), shell_handles);
+}
+#endif
+
 TEST(Starter, AGarbagePayloadIsRefusedWithoutACrash) {
     TempTree tree(fs::temp_directory_path(), "starter-garbage");
 #ifdef _WIN32
@@ -350,7 +381,7 @@ TEST(Starter, AGarbagePayloadIsRefusedWithoutACrash) {
 #endif
     test::ScopedEnv channel_env("QUILL_STARTER_CHANNEL", channel);
     test::ScopedEnv record_env("QUILL_STARTER_RECORD", (tree.root() / "record.json").string());
-    auto starter = platform::start_with_output_pipe(test::starter_program());
+    auto starter = platform::start_as_player(test::starter_program());
     ASSERT_TRUE(starter) << starter.error().message;
     Result<platform::HandoffConnection> connection = fail(ErrorKind::Other, "not yet");
     const auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -131,7 +131,9 @@ Result<int> ChildProcess::wait() {
     return -1;
 }
 
-Result<ChildProcess> start_with_output_pipe(const std::filesystem::path& program) {
+// The launcher here holds no rights beyond the player's own (no setuid, nothing like an elevated
+// token), so what it starts for the player is started directly.
+Result<ChildProcess> start_as_player(const std::filesystem::path& program) {
     let_owner_execute(program);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(os_error(errno));

@@ -78,19 +78,20 @@ Result<void> spawn_detached(const std::filesystem::path& program, const std::vec
 
 namespace {
 
-// xdg-open takes links and paths alike.
-void open_with_desktop(const std::string& link_or_path) {
+// xdg-open takes links and paths alike. Started directly: the launcher here has no rights beyond
+// the player's.
+Result<void> open_with_desktop(const std::string& link_or_path) {
     std::string opener = "xdg-open";
     std::vector<std::string> args{link_or_path};
     auto argv = argv_of(opener, args);
-    (void)start_orphan(opener.c_str(), argv.data(), true);
+    return start_orphan(opener.c_str(), argv.data(), true);
 }
 
 }  // namespace
 
-void open_link(const std::string& link) { open_with_desktop(link); }
+Result<void> open_link(const std::string& link) { return open_with_desktop(link); }
 
-void open_folder(const std::string& path) { open_with_desktop(path); }
+Result<void> open_folder(const std::string& path) { return open_with_desktop(path); }
 
 Result<std::filesystem::path> current_executable() {
     char buffer[PATH_MAX];

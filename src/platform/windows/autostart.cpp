@@ -97,11 +97,16 @@ Result<void> enable_autostart(const std::filesystem::path& executable) {
     auto place = task_place(&sid);
     if (!place) return std::unexpected(place.error());
     const Bstr xml = bstr(windows::autostart_task_xml(sid, executable.wstring()));
+    const Bstr security = bstr(windows::autostart_task_security(sid));
     VARIANT none;
     ::VariantInit(&none);
+    VARIANT sddl;
+    ::VariantInit(&sddl);
+    sddl.vt = VT_BSTR;
+    sddl.bstrVal = security.get();  // still owned by `security`
     ComPtr<IRegisteredTask> task;
     const HRESULT result = place->folder->RegisterTask(place->name.get(), xml.get(), TASK_CREATE_OR_UPDATE, none, none,
-                                                      TASK_LOGON_INTERACTIVE_TOKEN, none, task.GetAddressOf());
+                                                      TASK_LOGON_INTERACTIVE_TOKEN, sddl, task.GetAddressOf());
     if (FAILED(result)) return failed(result);
     return {};
 }

@@ -32,6 +32,11 @@ std::wstring autostart_task_name(std::wstring_view user_sid) {
     return L"QuillstoneLauncher " + std::wstring(user_sid);
 }
 
+std::wstring autostart_task_security(std::wstring_view user_sid) {
+    // FA: all access; FR: read (FX would be running it on demand, FW changing it).
+    return L"D:P(A;;FA;;;BA)(A;;FA;;;SY)(A;;FR;;;OW)(A;;FR;;;" + std::wstring(user_sid) + L")";
+}
+
 std::wstring xml_escaped(std::wstring_view text) {
     std::wstring escaped;
     escaped.reserve(text.size());

@@ -21,6 +21,13 @@ std::wstring autostart_task_name(std::wstring_view user_sid);
 // started twice.
 std::wstring autostart_task_xml(std::wstring_view user_sid, std::wstring_view program);
 
+// The task's security descriptor (SDDL), given at every registration: administrators and the
+// system may do anything with it, its user may only read it. The task starts the launcher elevated
+// without a prompt, so whoever may change its program or run it on demand holds administrator
+// rights: the user's unelevated programs must not. Protected, so nothing is inherited from the
+// scheduler's folder; OWNER RIGHTS limits the owner (the scheduler may make the user it) to reading.
+std::wstring autostart_task_security(std::wstring_view user_sid);
+
 // `text` as XML character data or attribute value.
 std::wstring xml_escaped(std::wstring_view text);
 

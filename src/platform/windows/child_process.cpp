@@ -7,37 +7,17 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/os_error.hpp"
 #include "platform/windows/command_line.hpp"
 #include "platform/windows/handle.hpp"
+#include "platform/windows/player_start.hpp"
 
 namespace quill::platform {
 namespace {
 
 using windows::Handle;
 using windows::native_handle;
-
-
-// An inheritable copy of one of the launcher's standard handles, or none when it has none.
-Handle inheritable_copy(DWORD which) {
-    const HANDLE own = ::GetStdHandle(which);
-    if (own == nullptr || own == INVALID_HANDLE_VALUE) return Handle();
-    HANDLE copy = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
-        return Handle();
-    }
-    return Handle(copy);
-}
-
-struct AttributeList {
-    std::vector<std::uint8_t> storage;
-    LPPROC_THREAD_ATTRIBUTE_LIST get() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data()); }
-    ~AttributeList() {
-        if (!storage.empty()) ::DeleteProcThreadAttributeList(get());
-    }
-};
 
 // The creation time of a process, or 0 when it cannot be looked at.
 ULONGLONG creation_time(ProcessId id) {
@@ -102,55 +82,32 @@ Result<int> ChildProcess::wait() {
     return static_cast<int>(code);
 }
 
-Result<ChildProcess> start_with_output_pipe(const std::filesystem::path& program) {
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+namespace windows {
+
+Result<ChildProcess> start_with_output_pipe(const std::filesystem::path& program, HANDLE parent) {
     HANDLE read_raw = nullptr;
     HANDLE write_raw = nullptr;
-    if (!::CreatePipe(&read_raw, &write_raw, &inherit, 0)) return last_error();
+    // Neither end inheritable: the program gets a copy of the write end, the launcher keeps the read end.
+    if (!::CreatePipe(&read_raw, &write_raw, nullptr, 0)) return last_error();
     OutputPipe read_end(reinterpret_cast<OutputPipe::Native>(read_raw));
     const Handle write_end(write_raw);
-    // Only the write end goes to the program; the launcher's end stays its own.
-    if (!::SetHandleInformation(read_raw, HANDLE_FLAG_INHERIT, 0)) return last_error();
-
-    const Handle input = inheritable_copy(STD_INPUT_HANDLE);
-    const Handle error = inheritable_copy(STD_ERROR_HANDLE);
-    std::vector<HANDLE> handed{write_end.get()};
-    if (input.valid()) handed.push_back(input.get());
-    if (error.valid()) handed.push_back(error.get());
-
-    // Exactly these handles are inherited, whatever else the launcher holds as inheritable.
-    AttributeList attributes;
-    SIZE_T size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    attributes.storage.resize(size);
-    if (!::InitializeProcThreadAttributeList(attributes.get(), 1, 0, &size)) {
-        attributes.storage.clear();
-        return last_error();
-    }
-    if (!::UpdateProcThreadAttribute(attributes.get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handed.data(),
-                                     handed.size() * sizeof(HANDLE), nullptr, nullptr)) {
-        return last_error();
-    }
-
-    STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = input.get();
-    startup.StartupInfo.hStdOutput = write_end.get();
-    startup.StartupInfo.hStdError = error.get();
-    startup.lpAttributeList = attributes.get();
     // No arguments: the command line is the quoted program path alone.
-    std::wstring line = windows::quote_argument(program.wstring());
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
-                          &started)) {
-        return last_error();
-    }
-    const Handle thread(started.hThread);
+    auto started = create_process(program.wstring(), quote_argument(program.wstring()),
+                                  {.input = ::GetStdHandle(STD_INPUT_HANDLE), .output = write_end.get(),
+                                   .error = ::GetStdHandle(STD_ERROR_HANDLE)},
+                                  parent);
+    if (!started) return std::unexpected(started.error());
     return ChildProcess(std::make_unique<ChildProcess::State>(ChildProcess::State{
-        .id = static_cast<ProcessId>(started.dwProcessId), .process = Handle(started.hProcess), .ended = false,
+        .id = static_cast<ProcessId>(started->id), .process = std::move(started->process), .ended = false,
         .output = std::move(read_end)}));
+}
+
+}  // namespace windows
+
+Result<ChildProcess> start_as_player(const std::filesystem::path& program) {
+    auto parent = windows::player_parent();
+    if (!parent) return std::unexpected(parent.error());
+    return windows::start_with_output_pipe(program, parent->get());
 }
 
 bool is_same_or_descendant(ProcessId candidate, ProcessId root) {

@@ -5,27 +5,25 @@
 #include "common/utf8_path.hpp"
 #include "platform/os_error.hpp"
 #include "platform/windows/command_line.hpp"
-#include "platform/windows/handle.hpp"
+#include "platform/windows/player_start.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace quill::platform {
 namespace {
 
-using windows::Handle;
-
 // Starts `application` with the whole `line` as its command line, without a console window and
 // without handing it any handle, and lets it run on its own.
-Result<void> start_detached(const std::wstring& application, std::wstring line) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                          &startup, &started)) {
-        return std::unexpected(os_error(last_os_error_code()));
-    }
-    Handle process(started.hProcess);
-    Handle thread(started.hThread);
+Result<void> start_detached(const std::wstring& application, std::wstring line, HANDLE parent) {
+    auto started = windows::create_process(application, std::move(line), {}, parent);
+    if (!started) return std::unexpected(started.error());
     return {};
+}
+
+// The same, for the player.
+Result<void> start_for_player(const std::wstring& application, std::wstring line) {
+    auto parent = windows::player_parent();
+    if (!parent) return std::unexpected(parent.error());
+    return start_detached(application, std::move(line), parent->get());
 }
 
 // A program of the system's own folders, by its full path, so that a file of the same name
@@ -43,17 +41,17 @@ std::wstring system_program(bool windows_folder, std::wstring_view name) {
 Result<void> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& args) {
     std::vector<std::wstring> wide_args;
     for (const auto& a : args) wide_args.push_back(windows::to_wide(a));
-    return start_detached(program.wstring(), windows::command_line(program.wstring(), wide_args));
+    return start_detached(program.wstring(), windows::command_line(program.wstring(), wide_args), nullptr);
 }
 
 // /D: no AutoRun command of the registry runs first. The empty title: "start" takes a first
 // argument in quotes as the window's title, and a link must never be that.
-void open_link(const std::string& link) {
-    (void)start_detached(system_program(false, L"cmd.exe"), L"cmd /D /C start \"\" " + windows::cmd_start_link(windows::to_wide(link)));
+Result<void> open_link(const std::string& link) {
+    return start_for_player(system_program(false, L"cmd.exe"), L"cmd /D /C start \"\" " + windows::cmd_start_link(windows::to_wide(link)));
 }
 
-void open_folder(const std::string& path) {
-    (void)start_detached(system_program(true, L"explorer.exe"), L"explorer " + windows::quote_argument(windows::to_wide(path)));
+Result<void> open_folder(const std::string& path) {
+    return start_for_player(system_program(true, L"explorer.exe"), L"explorer " + windows::quote_argument(windows::to_wide(path)));
 }
 
 Result<std::filesystem::path> current_executable() {
