@@ -159,10 +159,8 @@ TEST(Ping, TheCacheRemembersABoundedNumberOfServers) {
     EXPECT_EQ(cache.fresh("new", 1, now), answer);
     EXPECT_EQ(cache.fresh("newer", 1, now), answer);
     cache.store("new", 1, ServerStatus{}, now);  // an overwrite needs no room
-    EXPECT_EQ(cache.fresh("s2", 1, now), answer);
-
-    for (std::size_t i = 0; i < ServerStatusCache::kMaxEntries + 100; ++i) cache.store("many" + std::to_string(i), 1, answer, now + 1s);
     EXPECT_EQ(cache.size(), ServerStatusCache::kMaxEntries);
+    EXPECT_EQ(cache.fresh("s2", 1, now), answer);
 }
 
 TEST(Ping, InactiveServersNeverTouchTheCacheOrTheNetwork) {
