@@ -5,12 +5,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "platform/socket.hpp"
+#include "scripted_server.hpp"
 
 namespace quill::test {
 
@@ -27,8 +27,8 @@ public:
             auto accepted = platform::accept_from(listener_);
             if (!accepted) return;
             const auto until = std::chrono::steady_clock::now() + give_up;
-            if (!send_all(*accepted, opening)) return;
-            while (std::chrono::steady_clock::now() < until && send_all(*accepted, drop)) {
+            if (!ScriptedServer::write_all(*accepted, opening)) return;
+            while (std::chrono::steady_clock::now() < until && ScriptedServer::write_all(*accepted, drop)) {
                 std::this_thread::sleep_for(interval);  // the drip's pace, not a wait for the test
             }
         });
@@ -43,15 +43,6 @@ public:
     std::uint16_t port() const { return port_; }
 
 private:
-    static bool send_all(platform::Socket& socket, std::span<const std::uint8_t> bytes) {
-        while (!bytes.empty()) {
-            auto n = socket.send(bytes);
-            if (!n || *n == 0) return false;
-            bytes = bytes.subspan(*n);
-        }
-        return true;
-    }
-
     platform::Socket listener_;
     std::uint16_t port_ = 0;
     std::thread thread_;
