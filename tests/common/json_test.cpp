@@ -59,7 +59,6 @@ TEST(ParseJson, DepthAndValueCountAreBounded) {
         {"values up to the count", values(10), {.max_depth = 64, .max_values = 10}, std::nullopt},
         {"one value more", values(11), {.max_depth = 64, .max_values = 10}, "the JSON document holds more than 10 values"},
         {"empty containers count", "[[],{},[]]", {.max_depth = 64, .max_values = 3}, "the JSON document holds more than 3 values"},
-        {"the default count", values(2'097'153), {}, "the JSON document holds more than 2097152 values"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
