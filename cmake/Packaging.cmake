@@ -101,5 +101,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QUILL_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-# Only the install rules above: the build's other programs (servers, tools, tests) install nothing.
+# Only the install rules above (component Unspecified): the launcher server's are its own package's
+# (cmake/ServerPackaging.cmake), and the build's other programs install nothing.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 include(CPack)

@@ -20,6 +20,9 @@ packages=(
   # the Debian package: the icon rendered from the logo, the package's checks, a clean Debian root
   # to install it into (made from Debian's mirror)
   librsvg2-bin lintian desktop-file-utils appstream mmdebstrap dpkg-dev file
+  # the launcher server: its databases (SQLite embedded, PostgreSQL's client library), its
+  # configuration file's parser; the tests' own PostgreSQL and HAProxy; systemd-analyze checks its unit
+  libsqlite3-dev libpq-dev libtomlplusplus-dev postgresql-15 postgresql-common haproxy systemd
 )
 
 missing=()

@@ -3,6 +3,7 @@
 # settings folder, written to one output folder:
 #
 #   quillstone-launcher_VERSION_amd64.deb            the Debian package
+#   quillstone-launcher-server_VERSION_amd64.deb     the launcher server's Debian package
 #   QuillstoneLauncher-VERSION-setup.exe             the Windows installer (Authenticode-signed)
 #   quillstone-launcher-VERSION-linux.update         the signed update image for Linux launchers
 #   QuillstoneLauncher-VERSION-windows.update        the signed update image for Windows launchers
@@ -142,6 +143,9 @@ cmake --build "$linux" -j "$(nproc)"
 (umask 022 && cpack --config "$linux/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log") || { cat "$work/cpack.log" >&2; exit 1; }
 version=$(dpkg-deb -f "$work"/deb/*.deb Version)
 for deb in "$work"/deb/*.deb; do cp "$deb" "$out/$mark$(basename "$deb")"; done
+(umask 022 && cpack --config "$linux/CPackServerConfig.cmake" -B "$work/server-deb" >"$work/cpack-server.log") ||
+  { cat "$work/cpack-server.log" >&2; exit 1; }
+for deb in "$work"/server-deb/*.deb; do cp "$deb" "$out/$mark$(basename "$deb")"; done
 
 # Windows, release configuration; the build-time tools from the Linux release build.
 windows="$repo/build/release-windows"

@@ -41,7 +41,9 @@ function inlineEntryStyle(): Plugin {
       if (!sheet || sheet.type !== "asset") return;
       html = html.replace(link[0], () => `<style>${String(sheet.source)}</style>`);
       page.source = html;
-      delete bundle[link[1]];
+      // The file stays, empty: a part loaded by another part lists the entry's style sheet among
+      // what it fetches first, and a missing file would fail that load.
+      sheet.source = "";
     },
   };
 }

@@ -42,20 +42,26 @@ signin_form_shown() {
   geometry && near "$(pixel $((X + signin_form_border[0])) $((Y + signin_form_border[1])))" A5
 }
 
+# The account screen in a 1500x900 window: the left border of its 650 px box.
+change_box_border=(425 400)
+change_screen_shown() {
+  geometry && near "$(pixel $((X + change_box_border[0])) $((Y + change_box_border[1])))" A5
+}
+
 box_checked() { greater "$(accent_share $((X + $1 - 10)) $((Y + $2 - 10)) 20 20)" 0.5; }
 both_boxes_checked() { box_checked "${signin_remember_box[@]}" && box_checked "${signin_auto_box[@]}"; }
 
 # sign_in_through_form LOGIN PASSWORD: types both into the form with the keyboard (key events stay
-# in order; a pointer click could overtake keys the page has not handled yet), ticks both boxes,
-# waits until the page shows them ticked, which proves every key before them arrived, then
-# presses "Войти".
+# in order; a pointer click could overtake keys the page has not handled yet), ticks both boxes
+# (past the password's show/hide toggle), waits until the page shows them ticked, which proves
+# every key before them arrived, then presses "Войти".
 sign_in_through_form() {
   geometry
   xdotool mousemove $((X + signin_login_field[0])) $((Y + signin_login_field[1])) click 1
   xdotool type --delay 20 "$1"
   xdotool key Tab
   xdotool type --delay 20 "$2"
-  xdotool key Tab space Tab space
+  xdotool key Tab Tab space Tab space
   wait_for 10 both_boxes_checked || return 1
   xdotool mousemove $((X + signin_button[0])) $((Y + signin_button[1])) click 1
 }

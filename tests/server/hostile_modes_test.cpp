@@ -32,7 +32,7 @@ protected:
     test::ReferenceServer start(server::Behaviour behaviour) {
         return test::ReferenceServer([&](server::ServerSetup& setup) {
             setup.data_dir = data_.data();
-            setup.behaviour = behaviour;
+            setup.exchange.behaviour = behaviour;
         });
     }
 

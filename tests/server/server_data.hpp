@@ -7,9 +7,11 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "common/json.hpp"
-#include "users.hpp"
+#include "accounts/players.hpp"
+#include "accounts/users_file.hpp"
 
 namespace quill::test {
 
@@ -28,14 +30,20 @@ public:
     ServerData& operator=(const ServerData&) = delete;
 
     std::filesystem::path data() const { return root_ / "data"; }
-    std::filesystem::path state() const { return root_ / "state"; }
 
-    // Few iterations: the hash's strength is not under test here.
-    server::User add_user(const std::string& login, const std::string& password, bool lib_access) const {
+    // A player in the data folder's users file, which a test server imports at start. Few
+    // iterations: the hash's strength is not under test here.
+    server::storage::Player add_user(const std::string& login, const std::string& password, bool lib_access) const {
         std::filesystem::create_directories(data());
-        auto added = server::add_user(data(), login, password, lib_access, 1000);
-        if (!added) throw std::runtime_error(added.error());
-        return added->user;
+        std::vector<server::storage::Player> players;
+        if (std::filesystem::exists(server::users_file(data()))) players = server::read_users_file(server::users_file(data())).value();
+        auto player = server::new_player(login, password, lib_access, 1000);
+        if (!player) throw std::runtime_error(player.error());
+        players.push_back(*player);
+        if (auto written = server::write_users_file(server::users_file(data()), players); !written) {
+            throw std::runtime_error(written.error());
+        }
+        return *player;
     }
 
     // A build description with every member but `files`; `change` may alter it before it is saved.

@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include "accounts/players.hpp"
+#include "accounts/sign_in_limit.hpp"
+#include "accounts/users_file.hpp"
 #include "packet/impl/auth.hpp"
 #include "packet/impl/output.hpp"
 #include "platform/files.hpp"
 #include "server/server_data.hpp"
-#include "sign_in_limit.hpp"
 #include "stream/codec.hpp"
+#include "support/proxy_relay.hpp"
 #include "support/reference_server.hpp"
 
 using namespace quill;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -18,11 +20,13 @@ constexpr const char* kWrongLoginOrPassword = "Неверный логин ил�
 constexpr const char* kTooManyAttempts = "Превышено кол-во попыток авторизации. Попробуйте позже.";
 constexpr const char* kRefreshRefused = "Требуется авторизация, возможно ваш IP-адрес был изменен";
 
-std::vector<catalogue::Output> outputs(const test::ReferenceServer& server, const std::string& token) {
-    auto fetched = packet::fetch_outputs(server.stream(), token);
+std::vector<catalogue::Output> outputs(const stream::Stream& stream, const std::string& token) {
+    auto fetched = packet::fetch_outputs(stream, token);
     EXPECT_TRUE(fetched) << fetched.error().message;
     return fetched.value_or(std::vector<catalogue::Output>{});
 }
+
+server::storage::Deadline soon() { return server::storage::Clock::now() + 10s; }
 
 class SignIn : public ::testing::Test {
 protected:
@@ -31,16 +35,20 @@ protected:
         data_.add_user("guest", "guest-pass", false);
     }
 
-    test::ReferenceServer start(std::size_t limit = 5, bool keep_state = false) {
+    // A server on the test's data; with `database`, on that database instead of one of its own.
+    test::ReferenceServer start(std::size_t limit = 5, std::shared_ptr<server::storage::Storage> database = nullptr,
+                                std::vector<std::string> proxy_from = {}) {
         return test::ReferenceServer([&](server::ServerSetup& setup) {
             setup.data_dir = data_.data();
-            setup.sign_in_limit.limit = limit;
-            if (keep_state) setup.state_dir = data_.state();
+            setup.exchange.sign_in_limit.limit = limit;
+            setup.exchange.sign_in_limit.delay_unit = 10ms;  // the delay's length is not under test here
+            setup.storage = database;
+            setup.proxy_from = proxy_from;
         });
     }
 
     test::ServerData data_;
-    server::User player_;
+    server::storage::Player player_;
 };
 
 TEST_F(SignIn, AnswersTheProfileOnlyForTheRightPassword) {
@@ -92,24 +100,47 @@ TEST_F(SignIn, TooManyFailuresRefuseAtTheFirstStatus) {
     EXPECT_EQ(refused.error().message, kTooManyAttempts);
 }
 
-TEST(FailedSignIns, RunningAttemptsCountAndFailuresAgeOut) {
-    using namespace std::chrono_literals;
-    server::FailedSignIns limits({.limit = 2, .window = 600s});
-    const auto t0 = server::FailedSignIns::Clock::time_point{} + 1h;
-    // Two attempts at once use up the address's tries until they end.
-    ASSERT_TRUE(limits.begin("10.0.0.1", t0));
-    ASSERT_TRUE(limits.begin("10.0.0.1", t0));
-    EXPECT_FALSE(limits.begin("10.0.0.1", t0));
-    EXPECT_TRUE(limits.begin("10.0.0.2", t0));  // another address is not affected
-    limits.finish("10.0.0.2", false, t0);
-    limits.finish("10.0.0.1", false, t0);  // a success frees its try
-    ASSERT_TRUE(limits.begin("10.0.0.1", t0 + 1s));
-    limits.finish("10.0.0.1", true, t0 + 1s);
-    limits.finish("10.0.0.1", true, t0 + 2s);
-    EXPECT_FALSE(limits.begin("10.0.0.1", t0 + 600s));
-    // The first failure has aged out: one try again, not two.
-    ASSERT_TRUE(limits.begin("10.0.0.1", t0 + 601s));
-    EXPECT_FALSE(limits.begin("10.0.0.1", t0 + 601s));
+// Behind a balancer every connection comes from it: the limit counts the player's address from the
+// PROXY protocol header, and repeated failures of one login from many addresses slow its checks
+// down but never turn its right password away.
+TEST_F(SignIn, BehindABalancerTheLimitIsThePlayersAndALoginIsNeverLockedOut) {
+    auto server = start(2, nullptr, {"127.0.0.1"});
+    test::ProxyRelay balancer(server.port());
+    auto through_balancer = server.stream();
+    through_balancer.port = balancer.port();
+
+    balancer.set_client("198.51.100.1");
+    for (int i = 0; i < 2; ++i) EXPECT_FALSE(packet::try_authorize(through_balancer, "player", "wrong"));
+    auto locked = packet::try_authorize(through_balancer, "player", "correct horse");
+    ASSERT_FALSE(locked);
+    EXPECT_EQ(locked.error().message, kTooManyAttempts);
+
+    // Other players' addresses are not affected, however many failures the login has.
+    for (int address = 2; address <= 4; ++address) {
+        balancer.set_client("198.51.100." + std::to_string(address));
+        auto wrong = packet::try_authorize(through_balancer, "player", "wrong");
+        ASSERT_FALSE(wrong);
+        EXPECT_EQ(wrong.error().message, kWrongLoginOrPassword);
+    }
+    balancer.set_client("198.51.100.9");
+    auto profile = packet::try_authorize(through_balancer, "player", "correct horse");
+    ASSERT_TRUE(profile) << profile.error().message;
+    // The failures of the login from every address were counted in the database.
+    auto attempt = server.storage().begin_attempt("203.0.113.1", "player", 0, -1, 100, soon());
+    ASSERT_TRUE(attempt);
+    EXPECT_EQ(attempt->login_failures, 5);
+    // A connection from the balancer's address without a header is not served.
+    auto direct_from_balancer = packet::server_is_alive(server.stream());
+    EXPECT_FALSE(direct_from_balancer);
+}
+
+TEST(LoginDelay, GrowsWithFailuresAndStaysWithinTheLaunchersPatience) {
+    const server::SignInLimit limit{};
+    const std::vector<std::pair<std::int64_t, std::chrono::milliseconds>> cases{
+        {0, 0ms}, {1, limit.delay_unit}, {2, limit.delay_unit * 2}, {3, limit.delay_unit * 4}, {1000, limit.max_delay}};
+    for (const auto& [failures, delay] : cases) EXPECT_EQ(server::login_delay(limit, failures), delay) << failures;
+    // The launcher waits 10 s for each answer; the hash comes on top of the delay.
+    EXPECT_LE(limit.max_delay, 5s);
 }
 
 TEST_F(SignIn, ARefreshTokenWorksOnce) {
@@ -138,10 +169,10 @@ TEST_F(SignIn, LogoutEndsTheAccessTokenAndItsCatalogue) {
     auto profile = packet::try_authorize(server.stream(), "player", "correct horse");
     auto other = packet::try_authorize(server.stream(), "guest", "guest-pass");
     ASSERT_TRUE(profile && other);
-    EXPECT_EQ(outputs(server, profile->token).size(), 1u);
+    EXPECT_EQ(outputs(server.stream(), profile->token).size(), 1u);
 
     EXPECT_TRUE(packet::logout(server.stream(), profile->token));
-    EXPECT_TRUE(outputs(server, profile->token).empty());
+    EXPECT_TRUE(outputs(server.stream(), profile->token).empty());
     auto twice = packet::logout(server.stream(), profile->token);
     ASSERT_FALSE(twice);
     EXPECT_EQ(twice.error().message, "fail logout");
@@ -151,7 +182,7 @@ TEST_F(SignIn, LogoutEndsTheAccessTokenAndItsCatalogue) {
     ASSERT_FALSE(resumed);
     EXPECT_EQ(resumed.error().message, kRefreshRefused);
     // Another sign-in is untouched.
-    EXPECT_EQ(outputs(server, other->token).size(), 1u);
+    EXPECT_EQ(outputs(server.stream(), other->token).size(), 1u);
     EXPECT_TRUE(packet::try_refresh(server.stream(), other->refresh));
 }
 
@@ -170,63 +201,73 @@ TEST_F(SignIn, SilentConnectionsCostNobodyATry) {
     EXPECT_TRUE(profile) << profile.error().message;
 }
 
-TEST_F(SignIn, RefreshTokensSurviveARestartOnlyWithAStateFolder) {
+// Two servers on one database are two instances: a sign-in on one is refreshed on the other, a
+// logout on one ends the token on both, and a restart keeps every sign-in.
+TEST_F(SignIn, InstancesOnOneDatabaseShareEverySignIn) {
+    test::TemporaryDatabase database;
+    auto shared = database.open();
+    ASSERT_TRUE(server::import_users(*shared, server::users_file(data_.data()), soon()));
     std::string kept;
-    std::string lost;
     {
-        auto with_state = start(5, true);
-        auto profile = packet::try_authorize(with_state.stream(), "player", "correct horse");
-        ASSERT_TRUE(profile);
-        kept = profile->refresh;
-        auto plain = start();
-        auto other = packet::try_authorize(plain.stream(), "player", "correct horse");
-        ASSERT_TRUE(other);
-        lost = other->refresh;
+        auto one = start(5, shared);
+        auto two = start(5, shared);
+        auto profile = packet::try_authorize(one.stream(), "player", "correct horse");
+        ASSERT_TRUE(profile) << profile.error().message;
+        auto refreshed = packet::try_refresh(two.stream(), profile->refresh);
+        ASSERT_TRUE(refreshed) << refreshed.error().message;
+        EXPECT_FALSE(packet::try_refresh(one.stream(), profile->refresh));
+        EXPECT_TRUE(packet::logout(two.stream(), refreshed->token));
+        EXPECT_TRUE(outputs(one.stream(), refreshed->token).empty());
+        EXPECT_FALSE(packet::logout(one.stream(), refreshed->token));
+        auto again = packet::try_authorize(two.stream(), "player", "correct horse");
+        ASSERT_TRUE(again);
+        kept = again->refresh;
     }
-    const auto file = data_.state() / "refresh_tokens.json";
-    auto contents = platform::read_file(file);
-    ASSERT_TRUE(contents);
-    const std::string text(contents->bytes.begin(), contents->bytes.end());
-    EXPECT_EQ(text.find(kept), std::string::npos) << "the token itself was stored";
-    struct stat info {};
-    ASSERT_EQ(::stat(file.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-
-    auto restarted = start(5, true);
-    EXPECT_FALSE(packet::try_refresh(restarted.stream(), lost));
+    auto restarted = start(5, database.open());
     auto resumed = packet::try_refresh(restarted.stream(), kept);
     ASSERT_TRUE(resumed) << resumed.error().message;
     EXPECT_EQ(resumed->username, "player");
-    // Spent, also for the next start.
-    auto again = start(5, true);
-    EXPECT_FALSE(packet::try_refresh(again.stream(), kept));
-    EXPECT_TRUE(packet::try_refresh(again.stream(), resumed->refresh));
+    // What is stored of a token is its digest only.
+    auto bytes = platform::read_whole_file(database.file());
+    ASSERT_TRUE(bytes);
+    const std::string text(bytes->begin(), bytes->end());
+    EXPECT_EQ(text.find(resumed->refresh), std::string::npos);
+    EXPECT_EQ(text.find(resumed->token), std::string::npos);
 }
 
-TEST_F(SignIn, AddUserTakesEffectWithoutARestartAndKeepsTheUuid) {
-    auto server = start();
-    const auto added = data_.add_user("newcomer", "first", false);
+// Players changed while the server runs take effect at once; a player whose hash is cheaper than
+// the server's count is hashed anew with the password that matched.
+TEST_F(SignIn, PlayerChangesTakeEffectAtOnceAndWeakHashesAreRaised) {
+    auto server = test::ReferenceServer([&](server::ServerSetup& setup) {
+        setup.data_dir = data_.data();
+        setup.exchange.password_iterations = 1500;
+    });
+    auto& storage = server.storage();
+    auto newcomer = server::new_player("newcomer", "first", false, 1000);
+    ASSERT_TRUE(newcomer);
+    ASSERT_TRUE(storage.add_player(*newcomer, soon()).value_or(false));
     auto profile = packet::try_authorize(server.stream(), "newcomer", "first");
     ASSERT_TRUE(profile) << profile.error().message;
-    EXPECT_EQ(profile->uuid, stream::uuid_to_string(added.uuid));
+    EXPECT_EQ(profile->uuid, stream::uuid_to_string(newcomer->uuid));
     EXPECT_FALSE(profile->lib_access);
+    EXPECT_EQ(storage.find_player("newcomer", soon()).value()->password.iterations, 1500u);
+    EXPECT_TRUE(packet::try_authorize(server.stream(), "newcomer", "first"));  // the raised hash matches
 
-    // A new password and library access for an existing player: the old password stops working.
-    auto changed = server::add_user(data_.data(), "newcomer", "second", true, 1000);
-    ASSERT_TRUE(changed);
-    EXPECT_FALSE(changed->created);
+    auto second = server::hash_new_password("second", 1000);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(storage.set_password("newcomer", *second, soon()).value_or(false));
+    ASSERT_TRUE(storage.set_lib_access("newcomer", true, soon()).value_or(false));
     EXPECT_FALSE(packet::try_authorize(server.stream(), "newcomer", "first"));
     auto again = packet::try_authorize(server.stream(), "newcomer", "second");
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->uuid, profile->uuid);
     EXPECT_TRUE(again->lib_access);
-    // Without --lib-access the access stays as it is.
-    ASSERT_TRUE(server::add_user(data_.data(), "newcomer", "third", std::nullopt, 1000));
-    EXPECT_TRUE(packet::try_authorize(server.stream(), "newcomer", "third")->lib_access);
+    // Removing a player ends their sign-ins everywhere.
+    ASSERT_TRUE(storage.remove_player("newcomer", soon()).value_or(false));
+    EXPECT_TRUE(outputs(server.stream(), again->token).empty());
+    EXPECT_FALSE(packet::try_refresh(server.stream(), again->refresh));
 }
 
-TEST(AddUser, RefusesWhatCannotSignInAndNeverStoresThePassword) {
-    test::ServerData data;
+TEST(NewPlayer, RefusesWhatCannotSignInAndNeverStoresThePassword) {
     const std::vector<std::pair<std::string, std::string>> refused{
         {"", "password"},
         {"line\nbreak", "password"},
@@ -234,39 +275,21 @@ TEST(AddUser, RefusesWhatCannotSignInAndNeverStoresThePassword) {
         {"someone", ""},
         {"someone", std::string(246, 'p')},  // more than the launcher can encrypt
     };
-    for (const auto& [login, password] : refused) {
-        EXPECT_FALSE(server::add_user(data.data(), login, password, true, 1000)) << login;
-    }
-    data.add_user("someone", "hunter2-secret", true);
-    auto contents = platform::read_file(server::users_file(data.data()));
-    ASSERT_TRUE(contents);
-    const std::string text(contents->bytes.begin(), contents->bytes.end());
-    EXPECT_EQ(text.find("hunter2-secret"), std::string::npos);
-    auto users = server::load_users(data.data());
-    ASSERT_TRUE(users);
-    ASSERT_EQ(users->size(), 1u);
-    EXPECT_TRUE(server::password_matches(std::span(reinterpret_cast<const std::uint8_t*>("hunter2-secret"), 14),
-                                         users->front().password));
-    // Two users of the same password get different salts.
-    data.add_user("other", "hunter2-secret", true);
-    users = server::load_users(data.data());
-    ASSERT_TRUE(users);
-    EXPECT_NE(users->at(0).password.salt, users->at(1).password.salt);
-    EXPECT_NE(users->at(0).password.hash, users->at(1).password.hash);
-}
-
-// An unknown login is checked against a decoy that costs what the file's hashes cost: a decoy of
-// another iteration count would answer sooner or later and tell unknown logins from known ones.
-TEST(DecoyHash, CostsWhatTheUsersHashesCost) {
+    for (const auto& [login, password] : refused) EXPECT_FALSE(server::new_player(login, password, true, 1000)) << login;
     test::ServerData data;
-    EXPECT_EQ(server::decoy_hash({}).iterations, server::kPasswordIterations);
     data.add_user("someone", "hunter2-secret", true);
-    auto users = server::load_users(data.data());
-    ASSERT_TRUE(users);
-    const auto decoy = server::decoy_hash(*users);
-    EXPECT_EQ(decoy.iterations, users->front().password.iterations);
-    EXPECT_NE(decoy.iterations, server::kPasswordIterations);  // the fixture's users have fewer
-    EXPECT_FALSE(server::password_matches(std::span(reinterpret_cast<const std::uint8_t*>("hunter2-secret"), 14), decoy));
+    data.add_user("other", "hunter2-secret", true);
+    auto bytes = platform::read_whole_file(server::users_file(data.data()));
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()).find("hunter2-secret"), std::string::npos);
+    auto players = server::read_users_file(server::users_file(data.data()));
+    ASSERT_TRUE(players);
+    ASSERT_EQ(players->size(), 2u);
+    EXPECT_TRUE(server::password_matches(std::span(reinterpret_cast<const std::uint8_t*>("hunter2-secret"), 14),
+                                         players->front().password));
+    // Two players of the same password get different salts.
+    EXPECT_NE(players->at(0).password.salt, players->at(1).password.salt);
+    EXPECT_NE(players->at(0).password.hash, players->at(1).password.hash);
 }
 
 }  // namespace

@@ -1,21 +1,18 @@
 // What lives as long as the launcher runs, beside the stores: the running
-// play flows and the one queue of settings writes. Made once per page load
+// play flows and the builds' settings with their one ordered queue. Made once per page load
 // by `LauncherRuntimeProvider`, not as module state, so tests get a fresh one
 // with each render.
 import { createContext, useContext, useState, type ReactNode } from "react";
 import { closeWindow, pauseDownload } from "../native";
 import { reportFailure } from "../lib/reportFailure";
 import { createPlayPages, type PlayPages } from "../screens/launcher/main/playPages";
-import { clientSettingsDeps, loadClientSettings } from "../stores/clientSettings";
-import { createSaveQueue, type SaveQueue } from "../stores/saveQueue";
+import { createBuildSettings, type BuildSettings } from "../stores/buildSettings";
 
-export type LauncherRuntime = { plays: PlayPages; settingsSaves: SaveQueue };
+export type LauncherRuntime = { plays: PlayPages; settings: BuildSettings };
 
 export function createLauncherRuntime(): LauncherRuntime {
-  return {
-    plays: createPlayPages({ loadSettings: (buildId) => loadClientSettings(clientSettingsDeps, buildId) }),
-    settingsSaves: createSaveQueue(),
-  };
+  const settings = createBuildSettings();
+  return { plays: createPlayPages({ loadSettings: (buildId) => settings.load(buildId) }), settings };
 }
 
 const RuntimeContext = createContext<LauncherRuntime | null>(null);

@@ -36,5 +36,3 @@ export async function whileBusy<T>(setBusy: (busy: boolean) => void, work: () =>
     setBusy(false);
   }
 }
-
-export { failureText } from "../lib/failureText";

@@ -1,9 +1,10 @@
 import { fireEvent, render, screen } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { answer, installFakeBridge } from "../test/fakeBridge";
 import { closeSafely, type CloseDeps } from "../app/launcherRuntime";
 import { createPlayPages } from "../screens/launcher/main/playPages";
 import { BusyOverlay } from "../widgets/BusyOverlay";
+import { SCREEN_FAILED_TEXT } from "./ScreenBoundary";
 import { WindowFrame } from "./WindowFrame";
 
 const shellFacilities = ["shell:minimize", "shell:toggle_maximize", "shell:close", "shell:start_drag"];
@@ -113,5 +114,41 @@ describe("closeSafely", () => {
     timeout();
     await closing;
     expect(steps).toEqual(["pause a", "close"]);
+  });
+});
+
+describe("a screen that fails to draw", () => {
+  function Broken(): never {
+    throw new Error("no such record");
+  }
+
+  it("leaves the frame with a working close button and says so", () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const bridge = installFakeBridge(Object.fromEntries(shellFacilities.map((name) => [name, answer(null)])));
+    render(
+      <WindowFrame screenKey="/launcher">
+        <Broken />
+      </WindowFrame>,
+    );
+    expect(screen.getByRole("alert")).toHaveTextContent(SCREEN_FAILED_TEXT);
+    fireEvent.click(screen.getByRole("button", { name: "Закрыть" }));
+    expect(bridge.commandNames()).toEqual(["shell:close"]);
+  });
+
+  it("draws the next screen again", () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    installFakeBridge();
+    const { rerender } = render(
+      <WindowFrame screenKey="/launcher">
+        <Broken />
+      </WindowFrame>,
+    );
+    rerender(
+      <WindowFrame screenKey="/login">
+        <p>Экран</p>
+      </WindowFrame>,
+    );
+    expect(screen.getByText("Экран")).toBeInTheDocument();
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });

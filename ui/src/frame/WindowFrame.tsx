@@ -1,4 +1,5 @@
 import { useLayoutEffect, useRef, type ReactNode } from "react";
+import { ScreenBoundary } from "./ScreenBoundary";
 import { TitleBar } from "./TitleBar";
 import "./WindowFrame.css";
 
@@ -10,7 +11,8 @@ type Props = {
 
 /**
  * The frame around every screen. The title bar overlays the top of the
- * screen; each screen keeps its own content below it.
+ * screen; each screen keeps its own content below it. A screen that fails
+ * to draw leaves the frame and the title bar working.
  */
 export function WindowFrame({ children, screenKey }: Props) {
   const content = useRef<HTMLElement>(null);
@@ -25,7 +27,7 @@ export function WindowFrame({ children, screenKey }: Props) {
     <div className="window-frame">
       <TitleBar />
       <main className="window-frame__content" ref={content} tabIndex={-1} data-focus-home="">
-        {children}
+        <ScreenBoundary key={screenKey}>{children}</ScreenBoundary>
       </main>
     </div>
   );

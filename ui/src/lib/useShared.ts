@@ -21,10 +21,3 @@ export function useShared<T>(initial: T): Shared<T> {
   });
   return shared;
 }
-
-/** A promise with its resolve function, for "once X has happened". */
-export function deferred(): { promise: Promise<void>; resolve: () => void } {
-  let resolve: () => void = () => undefined;
-  const promise = new Promise<void>((done) => (resolve = done));
-  return { promise, resolve };
-}

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { answer, installFakeBridge } from "../test/fakeBridge";
 import { outputOf, settingsOf } from "../test/records";
+import { createBuildSettings } from "./buildSettings";
 import { clientSettingsDeps, loadClientSettings, saveClientSettings } from "./clientSettings";
-import { damagedListText } from "./storedValues";
 import { createSaveQueue } from "./saveQueue";
 
 const defaults = { game_dir: "/home/anna/.quillstone", ram: 1024, debug: true, network: { auto_update: false, range_kb: 500 } };
@@ -53,19 +53,19 @@ describe("saveClientSettings", () => {
   });
 });
 
-describe("a damaged list of installed builds", () => {
-  // One entry without its shape: the other builds' entries must survive it.
-  const damaged = [other, { id: "survival-2", build: 7, dir: "/games/s", settings: { game_dir: "/games/s", ram: "4G" } }];
+describe("an entry of installed builds the page does not understand", () => {
+  // Written by another launcher, say: the other builds' entries must not cost it, nor it them.
+  const foreign = { id: "survival-2", build: 7, dir: "/games/s", settings: { game_dir: "/games/s", ram: "4G" } };
 
   it.each([
-    ["loading a build's settings", () => loadClientSettings(clientSettingsDeps, "survival-2")],
-    ["loading a new build's settings", () => loadClientSettings(clientSettingsDeps, "new-build")],
-    ["saving a build's settings", () => saveClientSettings(clientSettingsDeps, "survival-2", settingsOf("/games/s"))],
-  ])("fails %s with its text and writes nothing over it", async (_case, act) => {
-    const bridge = install(damaged);
-    await expect(act()).rejects.toBe(damagedListText("installed_clients"));
-    expect(bridge.writes("persistent")).toEqual([]);
-    expect(bridge.persistent.get("installed_clients")).toEqual(damaged);
+    ["making a new build's settings", () => loadClientSettings(clientSettingsDeps, "survival-2"), 1],
+    ["saving a build's settings", () => saveClientSettings(clientSettingsDeps, "other", settingsOf("/new")), 0],
+  ])("stays as stored when %s", async (_case, act, added) => {
+    const bridge = install([other, foreign]);
+    await act();
+    const stored = bridge.persistent.get("installed_clients") as unknown[];
+    expect(stored[0]).toEqual(foreign);
+    expect(stored).toHaveLength(2 + added);
   });
 });
 
@@ -96,5 +96,35 @@ describe("the settings queue", () => {
     await expect(second).rejects.toBe("second failed");
     await expect(third).resolves.toBe("third");
     expect(steps).toEqual(["first starts", "second starts", "third starts"]);
+  });
+
+  it("keeps only the newest waiting write of a key while one runs, and answers every caller when it has run", async () => {
+    const queue = createSaveQueue();
+    const written: string[] = [];
+    let releaseFirst: () => void = () => undefined;
+    const write = (value: string) => async () => {
+      written.push(value);
+    };
+    const first = queue.latest("a", () => new Promise<void>((resolve) => (releaseFirst = () => (written.push("a1"), resolve()))));
+    // The first write is running from here.
+    await Promise.resolve();
+    const waiting = ["a2", "a3", "a4"].map((value) => queue.latest("a", write(value)));
+    const other = queue.latest("b", write("b1"));
+    const last = queue.latest("a", write("a5"));
+    releaseFirst();
+    await Promise.all([first, ...waiting, other, last]);
+    expect(written).toEqual(["a1", "a5", "b1"]);
+  });
+});
+
+describe("BuildSettings", () => {
+  it("reads a build's settings after the writes asked before it", async () => {
+    const bridge = install([{ id: "survival-2", build: 7, dir: "/games/s", settings: settingsOf("/games/s", 1024) }]);
+    const settings = createBuildSettings();
+    const saves = [2048, 3072, 4096].map((ram) => settings.save("survival-2", settingsOf("/games/s", ram)));
+    await expect(settings.load("survival-2")).resolves.toEqual(settingsOf("/games/s", 4096));
+    await Promise.all(saves);
+    // The three records waiting for their turn came down to the newest.
+    expect(bridge.writes("persistent")).toEqual(["installed_clients"]);
   });
 });

@@ -1,8 +1,12 @@
 // The per-build settings kept in "installed_clients": created with the
 // configured defaults the first time any page asks for a build, then read
-// and written as the player changes them.
+// and written as the player changes them. Pages reach them through the
+// launcher run's `BuildSettings` (buildSettings.ts), which orders every read
+// and write.
 import { getDefaultSettings, getRecommendedRam, type InstalledClient, type Settings } from "../native";
-import { stores as realStores, type Stores } from "./storedValues";
+import { reportFailure } from "../lib/reportFailure";
+import { withEntries } from "./storedLists";
+import { movedAsideTexts, stores as realStores, type Stores } from "./storedValues";
 
 export type ClientSettingsDeps = {
   stores: Stores;
@@ -17,15 +21,29 @@ export const clientSettingsDeps: ClientSettingsDeps = {
   commands: { getDefaultSettings, getRecommendedRam },
 };
 
+/** Where a read that moved a damaged list aside tells the player; by default only the console hears of it. */
+export type Tell = (notice: string) => void;
+const tellConsole: Tell = (notice) => reportFailure("Reading installed_clients")(notice);
+
+async function readInstalled(stores: Stores, tell: Tell) {
+  const installed = await stores.readList("installed_clients");
+  if (installed.movedAside !== null) tell(movedAsideTexts.installed_clients);
+  return installed;
+}
+
 /**
  * The build's settings. A build without an entry gets one made from the
  * defaults (its own folder below the default game folder, the recommended
  * memory), which is stored at once. Undefined for a build that is neither
  * stored nor in the session's catalogue.
  */
-export async function loadClientSettings({ stores, commands }: ClientSettingsDeps, buildId: string): Promise<Settings | undefined> {
-  const installed = await stores.read("installed_clients");
-  const stored = installed.find((entry) => entry.id === buildId);
+export async function loadClientSettings(
+  { stores, commands }: ClientSettingsDeps,
+  buildId: string,
+  tell: Tell = tellConsole,
+): Promise<Settings | undefined> {
+  const installed = await readInstalled(stores, tell);
+  const stored = installed.entries.find((entry) => entry.id === buildId);
   if (stored) return stored.settings;
 
   const output = (await stores.readSession("outputs")).find((entry) => entry.id === buildId);
@@ -34,8 +52,8 @@ export async function loadClientSettings({ stores, commands }: ClientSettingsDep
   const defaults = await commands.getDefaultSettings();
   const ram = await commands.getRecommendedRam();
   const settings: Settings = { ...defaults, game_dir: `${defaults.game_dir}/${output.dir_name}/${output.id}`, ram };
-  installed.push({ id: output.id, build: output.build, dir: settings.game_dir, settings });
-  await stores.write("installed_clients", installed);
+  const made: InstalledClient = { id: output.id, build: output.build, dir: settings.game_dir, settings };
+  await stores.writeList("installed_clients", withEntries(installed, [...installed.entries, made]));
   return settings;
 }
 
@@ -43,17 +61,22 @@ export async function loadClientSettings({ stores, commands }: ClientSettingsDep
  * Stores the build's settings; its entry's folder follows `game_dir`. A build
  * without an entry gets one only while the session's catalogue holds it.
  */
-export async function saveClientSettings({ stores }: Pick<ClientSettingsDeps, "stores">, buildId: string, settings: Settings): Promise<void> {
-  const installed = await stores.read("installed_clients");
-  const index = installed.findIndex((entry) => entry.id === buildId);
-  const stored = installed[index];
+export async function saveClientSettings(
+  { stores }: Pick<ClientSettingsDeps, "stores">,
+  buildId: string,
+  settings: Settings,
+  tell: Tell = tellConsole,
+): Promise<void> {
+  const installed = await readInstalled(stores, tell);
+  const entries = [...installed.entries];
+  const index = entries.findIndex((entry) => entry.id === buildId);
+  const stored = entries[index];
   if (stored) {
-    installed[index] = { ...stored, dir: settings.game_dir, settings };
+    entries[index] = { ...stored, dir: settings.game_dir, settings };
   } else {
     const output = (await stores.readSession("outputs")).find((entry) => entry.id === buildId);
     if (!output) return;
-    const entry: InstalledClient = { id: buildId, build: output.build, dir: settings.game_dir, settings };
-    installed.push(entry);
+    entries.push({ id: buildId, build: output.build, dir: settings.game_dir, settings });
   }
-  await stores.write("installed_clients", installed);
+  await stores.writeList("installed_clients", withEntries(installed, entries));
 }

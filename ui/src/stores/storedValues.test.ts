@@ -2,22 +2,15 @@ import { describe, expect, it } from "vitest";
 import { PlayState, type Json } from "../native";
 import { installFakeBridge } from "../test/fakeBridge";
 import { outputOf, profileOf, savedOf } from "../test/records";
-import { damagedListText, stores } from "./storedValues";
-
-/** The read fails with this text: a damaged list is never read as an empty one. */
-const fails = (name: string) => ({ fails: damagedListText(name) });
+import { STORED_LIST_LIMIT, withEntries } from "./storedLists";
+import { stores } from "./storedValues";
 
 const settings = { game_dir: "/games/a", ram: 2048, debug: false, network: { auto_update: true, range_kb: 0 } };
 const installed = { id: "a", build: 3, dir: "/games/a", settings };
 
 describe("persistent values", () => {
-  // name, what is stored (undefined: never written), what reads back (or how the read fails)
+  // name, what is stored (undefined: never written), what reads back
   const cases: [string, Json | undefined, unknown][] = [
-    ["accounts", undefined, []],
-    ["accounts", [savedOf("Anna")], [savedOf("Anna")]],
-    ["accounts", null, []],
-    ["accounts", "Anna", fails("accounts")],
-    ["accounts", [savedOf("Anna"), { uuid: "u", login: "Boris" }], fails("accounts")],
     ["current_account", undefined, ""],
     ["current_account", "uuid-Anna", "uuid-Anna"],
     ["current_account", 7, ""],
@@ -29,10 +22,6 @@ describe("persistent values", () => {
     ["last_pass", ["secret"], ""],
     ["selected_client", undefined, ""],
     ["selected_client", "main", "main"],
-    ["installed_clients", undefined, []],
-    ["installed_clients", [installed], [installed]],
-    ["installed_clients", [{ ...installed, settings: { ...settings, ram: "2G" } }], fails("installed_clients")],
-    ["installed_clients", { [installed.id]: installed }, fails("installed_clients")],
     ["last_page", undefined, "main"],
     ["last_page", "lib", "lib"],
     ["last_page", "settings", "main"],
@@ -40,16 +29,62 @@ describe("persistent values", () => {
 
   it.each(cases)("%s stored as %j reads as %j", async (name, stored, expected) => {
     installFakeBridge({}, { persistent: stored === undefined ? {} : { [name]: stored } });
-    const read = stores.read(name as "accounts");
-    if (typeof expected === "object" && expected !== null && "fails" in expected) await expect(read).rejects.toBe(expected.fails);
-    else await expect(read).resolves.toEqual(expected);
+    await expect(stores.read(name as "current_account")).resolves.toEqual(expected);
   });
 
   it("writes the value as given", async () => {
     const bridge = installFakeBridge();
-    await stores.write("accounts", [savedOf("Anna")]);
     await stores.write("auto_login", true);
-    expect(bridge.persistent.snapshot()).toEqual({ accounts: [savedOf("Anna")], auto_login: true });
+    expect(bridge.persistent.snapshot()).toEqual({ auto_login: true });
+  });
+});
+
+describe("stored lists", () => {
+  const oldAccount = { uuid: "uuid-Old", login: "Old" };
+  const tooMany = Array.from({ length: STORED_LIST_LIMIT + 1 }, (_, n) => savedOf(`P${n}`));
+  // name, what is stored (undefined: never written), the entries used, the entries kept as stored
+  const lists: [string, Json | undefined, unknown[], Json[]][] = [
+    ["accounts", undefined, [], []],
+    ["accounts", null, [], []],
+    ["accounts", [savedOf("Anna")], [savedOf("Anna")], []],
+    ["accounts", [savedOf("Anna"), oldAccount, 7], [savedOf("Anna")], [oldAccount, 7]],
+    ["installed_clients", [installed], [installed], []],
+    ["installed_clients", [{ ...installed, settings: { ...settings, ram: "2G" } }, installed], [installed], [{ ...installed, settings: { ...settings, ram: "2G" } }]],
+  ];
+
+  it.each(lists)("%s stored as %j: uses %j, keeps %j, writes nothing", async (name, stored, entries, kept) => {
+    const bridge = installFakeBridge({}, { persistent: stored === undefined ? {} : { [name]: stored } });
+    await expect(stores.readList(name as "accounts")).resolves.toEqual({ entries, kept, movedAside: null });
+    expect(bridge.writes("persistent")).toEqual([]);
+  });
+
+  it("writes the entries it keeps as they were stored, then its own", async () => {
+    const bridge = installFakeBridge({}, { persistent: { accounts: [savedOf("Anna"), oldAccount, savedOf("Boris")] } });
+    const list = await stores.readList("accounts");
+    await stores.writeList("accounts", withEntries(list, [savedOf("Boris"), savedOf("Clara")]));
+    expect(bridge.persistent.get("accounts")).toEqual([oldAccount, savedOf("Boris"), savedOf("Clara")]);
+  });
+
+  it.each([
+    ["no list", "accounts", "Anna"],
+    ["an object", "installed_clients", { [installed.id]: installed }],
+    ["more entries than any launcher writes", "accounts", tooMany],
+  ])("a value that is %s is moved aside once, and the list starts empty", async (_case, name, stored) => {
+    const bridge = installFakeBridge({}, { persistent: { [name]: stored } });
+    await expect(stores.readList(name as "accounts")).resolves.toEqual({ entries: [], kept: [], movedAside: `${name}.damaged` });
+    expect(bridge.persistent.snapshot()).toEqual({ [name]: [], [`${name}.damaged`]: stored });
+    await expect(stores.readList(name as "accounts")).resolves.toEqual({ entries: [], kept: [], movedAside: null });
+  });
+
+  it("never writes over a value moved aside before", async () => {
+    const bridge = installFakeBridge({}, { persistent: { accounts: 1, "accounts.damaged": "first", "accounts.damaged.2": "second" } });
+    await expect(stores.readList("accounts")).resolves.toMatchObject({ movedAside: "accounts.damaged.3" });
+    expect(bridge.persistent.snapshot()).toEqual({
+      accounts: [],
+      "accounts.damaged": "first",
+      "accounts.damaged.2": "second",
+      "accounts.damaged.3": 1,
+    });
   });
 });
 

@@ -1,11 +1,18 @@
 // Every value the interface keeps in the two stores, with its default and
 // its shape check. Screens and flows read and write through here only:
 // a value never written reads as the default ("missing: empty list / off /
-// empty text"), and so does a single value without its shape. A stored
-// list of records ("accounts", "installed_clients") without its shape is a
-// failed read instead: its default would be written back over every other
-// account or build at the next save.
-import { callCommand, PlayState, type Output, type PlayerProfile, type PersistentValues } from "../native";
+// empty text"), and so does a single value without its shape. The two
+// stored lists of records ("accounts", "installed_clients") are read and
+// written whole, with what the page does not understand kept (storedLists.ts).
+import {
+  callCommand,
+  PlayState,
+  type InstalledClient,
+  type Output,
+  type PlayerProfile,
+  type PersistentValues,
+  type SavedAccount,
+} from "../native";
 import {
   asJson,
   isBoolean,
@@ -19,24 +26,36 @@ import {
   listOf,
   type Check,
 } from "./shapes";
+import { readStoredList, storedForm, type ListStore, type StoredList } from "./storedLists";
 
-/** `strict`: a value present but without its shape fails the read instead of reading as the fallback. */
-type Entry<T> = { check: Check<T>; fallback: T; strict?: boolean; name?: string };
+type Entry<T> = { check: Check<T>; fallback: T };
 const entry = <T>(check: Check<T>, fallback: T): Entry<T> => ({ check, fallback });
-const strictList = <T>(name: string, check: Check<T>, fallback: T): Entry<T> => ({ check, fallback, strict: true, name });
 
-/** The failure of reading a stored list that is damaged; shown to the player like any failed call. */
-export const damagedListText = (name: string) =>
-  `Не удалось прочитать сохранённый список «${name}»: он повреждён. Лаунчер не будет его перезаписывать.`;
+/** The stored lists of records, by name, with the record each entry is. */
+export type ListEntries = { accounts: SavedAccount; installed_clients: InstalledClient };
+export type ListName = keyof ListEntries;
+/** The other persistent values, each one value. */
+export type ValueName = Exclude<keyof PersistentValues, ListName>;
 
-const persistentEntries: { [K in keyof PersistentValues]: Entry<PersistentValues[K]> } = {
-  accounts: strictList("accounts", listOf(isSavedAccount), []),
+const listEntries: { [K in ListName]: Check<ListEntries[K]> } = {
+  accounts: isSavedAccount,
+  installed_clients: isInstalledClient,
+};
+
+/** Told to the player once, when a stored list that was no list at all has been moved aside. */
+export const movedAsideTexts: Record<ListName, string> = {
+  accounts:
+    "Список запомненных аккаунтов был повреждён и сохранён отдельно. Лаунчер начинает с пустого списка: войдите в аккаунт заново.",
+  installed_clients:
+    "Список установленных сборок был повреждён и сохранён отдельно. Настройки сборок созданы заново.",
+};
+
+const persistentEntries: { [K in ValueName]: Entry<PersistentValues[K]> } = {
   current_account: entry(isString, ""),
   auto_login: entry(isBoolean, false),
   keep_password: entry(isBoolean, false),
   last_pass: entry(isString, ""),
   selected_client: entry(isString, ""),
-  installed_clients: strictList("installed_clients", listOf(isInstalledClient), []),
   // No stored page shows the main page.
   last_page: entry(isLastPage, "main"),
 };
@@ -52,16 +71,16 @@ const sessionEntries: { [K in keyof SessionRead]: Entry<SessionRead[K]> } = {
   outputs: entry(listOf(isOutput), []),
 };
 
-function settle<T>({ check, fallback, strict, name }: Entry<T>, stored: unknown): T {
-  if (check(stored)) return stored;
-  if (strict && stored !== null && stored !== undefined) throw damagedListText(name ?? "");
-  return fallback;
-}
+const settle = <T>({ check, fallback }: Entry<T>, stored: unknown): T => (check(stored) ? stored : fallback);
 
 /** The stores as flows take them; tests and later screens may pass their own. */
 export type Stores = {
-  read<K extends keyof PersistentValues>(name: K): Promise<PersistentValues[K]>;
-  write<K extends keyof PersistentValues>(name: K, value: PersistentValues[K]): Promise<void>;
+  read<K extends ValueName>(name: K): Promise<PersistentValues[K]>;
+  write<K extends ValueName>(name: K, value: PersistentValues[K]): Promise<void>;
+  /** A stored list of records; a value that is no list is moved aside first (`movedAside` says where). */
+  readList<K extends ListName>(name: K): Promise<StoredList<ListEntries[K]>>;
+  /** Writes the list: its kept entries as they were stored, then the page's own. */
+  writeList<K extends ListName>(name: K, list: StoredList<ListEntries[K]>): Promise<void>;
   readSession<K extends keyof SessionRead>(name: K): Promise<SessionRead[K]>;
   writeSession<K extends keyof SessionRead>(name: K, value: NonNullable<SessionRead[K]>): Promise<void>;
   /** A build's play state, kept in the session store under the build's id; PLAY when none is stored. */
@@ -69,12 +88,25 @@ export type Stores = {
   writePlayState(buildId: string, state: PlayState): Promise<void>;
 };
 
+const persistentStore: ListStore = {
+  read: (name) => callCommand("get_manager_value", { name }),
+  write: async (name, value) => {
+    await callCommand("set_manager_value", { name, value });
+  },
+};
+
 export const stores: Stores = {
   async read(name) {
-    return settle(persistentEntries[name], await callCommand("get_manager_value", { name }));
+    return settle(persistentEntries[name], await persistentStore.read(name));
   },
   async write(name, value) {
-    await callCommand("set_manager_value", { name, value: asJson(value) });
+    await persistentStore.write(name, asJson(value));
+  },
+  readList(name) {
+    return readStoredList(persistentStore, name, listEntries[name]);
+  },
+  async writeList(name, list) {
+    await persistentStore.write(name, storedForm(list));
   },
   async readSession(name) {
     return settle(sessionEntries[name], await callCommand("get_storage_value", { name }));

@@ -19,7 +19,15 @@ export function Checkbox({ checked, onChange, label, disabled = false, className
         className="checkbox__input"
         checked={checked}
         disabled={disabled}
-        onChange={(event) => onChange(event.target.checked)}
+        onChange={(event) => {
+          const wanted = event.currentTarget.checked;
+          // The box shows what its owner holds: React puts a controlled box back after every
+          // change, Preact's compatible runtime only when the owner's value changes, so a change the
+          // owner refuses (a failed call) would leave the box ticked under an empty mark. A change
+          // it takes draws the box again.
+          event.currentTarget.checked = checked;
+          onChange(wanted);
+        }}
       />
       <span className="checkbox__box" aria-hidden="true">
         {checked && <CheckIcon className="checkbox__mark" />}

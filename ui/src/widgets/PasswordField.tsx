@@ -1,4 +1,4 @@
-import { useState, type KeyboardEvent, type MouseEvent } from "react";
+import { useState, type MouseEvent } from "react";
 import { EyeIcon, EyeOffIcon } from "./icons";
 import "./PasswordField.css";
 
@@ -8,18 +8,27 @@ type Props = {
   id?: string;
   disabled?: boolean;
   className?: string;
-  onKeyDown?: (event: KeyboardEvent<HTMLInputElement>) => void;
 };
 
-/** A password input with its own show/hide toggle at the right end. */
-export function PasswordField({ value, onChange, id, disabled = false, className, onKeyDown }: Props) {
+/**
+ * A password input with its own show/hide toggle at the right end. The toggle acts on a press of
+ * the primary pointer button without taking the focus from the field, and is a Tab stop of its own
+ * that Space or Enter switches.
+ */
+export function PasswordField({ value, onChange, id, disabled = false, className }: Props) {
   const [shown, setShown] = useState(false);
+  const toggle = () => setShown((current) => !current);
 
   // Acting on mousedown and cancelling it keeps the focus (and caret) in the field.
-  const onToggle = (event: MouseEvent<HTMLButtonElement>) => {
+  const onToggleMouseDown = (event: MouseEvent<HTMLButtonElement>) => {
     if (event.button !== 0) return;
     event.preventDefault();
-    setShown((current) => !current);
+    toggle();
+  };
+  // A click from the keyboard (Space, Enter) has no pointer press before it; the pointer's own
+  // click has acted already on its press.
+  const onToggleClick = (event: MouseEvent<HTMLButtonElement>) => {
+    if (event.detail === 0) toggle();
   };
 
   return (
@@ -32,14 +41,15 @@ export function PasswordField({ value, onChange, id, disabled = false, className
         disabled={disabled}
         autoComplete="current-password"
         onChange={(event) => onChange(event.target.value)}
-        onKeyDown={onKeyDown}
       />
       <button
         type="button"
-        tabIndex={-1}
         className="password-field__toggle"
         aria-label={shown ? "Скрыть пароль" : "Показать пароль"}
-        onMouseDown={onToggle}
+        aria-controls={id}
+        disabled={disabled}
+        onMouseDown={onToggleMouseDown}
+        onClick={onToggleClick}
       >
         {shown ? <EyeOffIcon size={20} /> : <EyeIcon size={20} />}
       </button>

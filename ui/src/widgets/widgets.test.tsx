@@ -140,6 +140,15 @@ describe("Checkbox", () => {
     expect(box).not.toBeChecked();
     expect(mark()).toBeNull();
   });
+
+  it("stays as its owner holds it when the owner does not take the change (a failed call)", () => {
+    const { container } = render(<Checkbox checked onChange={() => undefined} label="Запускать лаунчер вместе с компьютером" />);
+    const box = screen.getByRole("checkbox");
+    fireEvent.click(box);
+    // The tick fills the drawn box, the mark is drawn from the owner's value: the two agree.
+    expect(box).toBeChecked();
+    expect(container.querySelector(".checkbox__box svg")).not.toBeNull();
+  });
 });
 
 describe("PasswordField", () => {
@@ -164,5 +173,21 @@ describe("PasswordField", () => {
     fireEvent.mouseDown(screen.getByRole("button", { name: "Скрыть пароль" }), { button: 0 });
     expect(input).toHaveAttribute("type", "password");
     expect(input).toHaveFocus();
+  });
+
+  it("is a Tab stop of its own that Space or Enter switches; a pointer's press and click switch once", () => {
+    const { container } = render(<Field />);
+    const input = container.querySelector("input") as HTMLInputElement;
+    const toggle = () => screen.getByRole("button", { name: /пароль/ });
+    expect(toggle()).not.toHaveAttribute("tabindex", "-1");
+    toggle().focus();
+    expect(toggle()).toHaveFocus();
+    // What a button's Space or Enter sends: a click without a pointer press.
+    fireEvent.click(toggle(), { detail: 0 });
+    expect(input).toHaveAttribute("type", "text");
+
+    fireEvent.mouseDown(toggle(), { button: 0 });
+    fireEvent.click(toggle(), { detail: 1 });
+    expect(input).toHaveAttribute("type", "password");
   });
 });

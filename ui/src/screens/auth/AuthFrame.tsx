@@ -11,8 +11,11 @@ import "./AuthFrame.css";
 /** The banner hides itself this long after it is shown. */
 export const ERROR_SHOWN_MS = 4000;
 
-/** An error being shown; a new object for every showing restarts the banner's time. */
-export type ShownError = { text: string };
+/**
+ * An error being shown, or with `notice` a plain notice (no "Ошибка!" over it); a new object for
+ * every showing restarts the banner's time.
+ */
+export type ShownError = { text: string; notice?: boolean };
 
 type Props = {
   /** Marks the screen for tests (data-screen). */
@@ -55,7 +58,7 @@ export function AuthFrame({ screen, data, box, fill = false, forgot = false, lin
           <Logo />
           {error && (
             <div className="auth-frame__error">
-              <ErrorBanner message={error.text} />
+              <ErrorBanner message={error.text} notice={error.notice === true} />
             </div>
           )}
         </div>

@@ -95,6 +95,40 @@ describe("AccountSwitchScreen", () => {
     expect(bootstrap()).toBe(expected);
   });
 
+  it("takes the keyboard: the arrows, Home and End move past the current account, Enter and Space pick", async () => {
+    const { bridge, screenName } = await open({ accounts: [...accounts, savedOf("Dora")], current_account: "uuid-Boris" });
+    const list = screen.getByRole("listbox");
+    // One control of the list, holding options only: no separator or other item among them.
+    expect(list).toHaveAttribute("tabindex", "0");
+    expect([...list.children].map((child) => child.getAttribute("role"))).toEqual(["option", "option", "option", "option"]);
+    const active = () => document.getElementById(list.getAttribute("aria-activedescendant") ?? "")?.textContent;
+    const key = (name: string) => fireEvent.keyDown(list, { key: name });
+
+    list.focus();
+    expect(active()).toBe("Anna");
+    key("ArrowDown");
+    expect(active()).toBe("Clara");
+    key("End");
+    expect(active()).toBe("Dora");
+    key("ArrowDown");
+    expect(active()).toBe("Dora");
+    key("Home");
+    key("ArrowUp");
+    expect(active()).toBe("Anna");
+    key(" ");
+    expect(entry("Anna")).toHaveAttribute("aria-selected", "true");
+    key("ArrowDown");
+    key("Enter");
+    expect(entry("Clara")).toHaveAttribute("aria-selected", "true");
+    expect(entry("Anna")).toHaveAttribute("aria-selected", "false");
+    expect(entry("Boris")).toHaveAttribute("aria-selected", "false");
+
+    fireEvent.click(button("Сменить аккаунт"));
+    await settle(bridge);
+    expect(bridge.persistent.get("current_account")).toBe("uuid-Clara");
+    expect(screenName()).toBe("login");
+  });
+
   it("shows an empty list when nothing is stored", async () => {
     await open({});
     expect(screen.queryAllByRole("option")).toEqual([]);

@@ -1,4 +1,4 @@
-import { Fragment, useCallback, useMemo, useState } from "react";
+import { useCallback, useMemo, useState } from "react";
 import type { SavedAccount } from "../../native";
 import { useRouteMoves } from "../../app/useRouteMoves";
 import { guardView } from "../../flows/screenFlow";
@@ -6,37 +6,11 @@ import { useScreenFlow } from "../../flows/useScreenFlow";
 import { stores } from "../../stores/storedValues";
 import { Button } from "../../widgets/Button";
 import { AuthFrame, type ShownError } from "../auth/AuthFrame";
+import { AccountList } from "./AccountList";
 import { enterAccountSwitch, removeAccount, switchAccount, type AccountSwitchView } from "./accountSwitch";
 import "./AccountSwitchScreen.css";
 
 const box = { width: 650, padding: 20, background: "#1E1E1E" } as const;
-
-type EntryProps = {
-  account: SavedAccount;
-  current: boolean;
-  selected: boolean;
-  onSelect: () => void;
-};
-
-function AccountEntry({ account, current, selected, onSelect }: EntryProps) {
-  const role = current ? "current" : selected ? "selected" : "other";
-  return (
-    <li
-      role="option"
-      aria-selected={selected}
-      aria-disabled={current}
-      data-account={role}
-      className={`account-entry account-entry--${role}`}
-      onClick={() => {
-        if (!current && !selected) onSelect();
-      }}
-    >
-      <span className="account-entry__login">{account.login}</span>
-      {current && <span className="account-entry__note">Текущий аккаунт</span>}
-      {selected && <span className="account-entry__note">Выбранный аккаунт</span>}
-    </li>
-  );
-}
 
 /** Route "/change": choose, remove or add one of the remembered accounts. */
 export function AccountSwitchScreen() {
@@ -55,6 +29,7 @@ export function AccountSwitchScreen() {
       },
       clearSelection: () => setSelectedUuid(""),
       showError: (text) => setError({ text }),
+      showNotice: (text) => setError({ text, notice: true }),
       goToLogin: (bootstrap) => moves.toLogin(bootstrap),
     }),
     [moves],
@@ -67,20 +42,16 @@ export function AccountSwitchScreen() {
     <AuthFrame screen="change" box={box} fill error={error} onErrorDismiss={dismissError}>
       <div className="account-switch">
         <h1 className="account-switch__title">Смена учетной записи</h1>
-        <p className="account-switch__hint">Выберите учетную запись</p>
-        <ul className="account-switch__list" role="listbox" aria-label="Выберите учетную запись">
-          {accounts.map((account, index) => (
-            <Fragment key={account.uuid}>
-              {index > 0 && <li role="separator" className="account-switch__rule" />}
-              <AccountEntry
-                account={account}
-                current={account.uuid === currentUuid}
-                selected={account.uuid === selectedUuid}
-                onSelect={() => setSelectedUuid(account.uuid)}
-              />
-            </Fragment>
-          ))}
-        </ul>
+        <p className="account-switch__hint" id="account-switch-hint">
+          Выберите учетную запись
+        </p>
+        <AccountList
+          accounts={accounts}
+          currentUuid={currentUuid}
+          selectedUuid={selectedUuid}
+          labelledBy="account-switch-hint"
+          onSelect={setSelectedUuid}
+        />
         <div className="account-switch__buttons">
           <Button
             variant="danger"

@@ -1,9 +1,10 @@
-import { fireEvent, screen } from "@testing-library/react";
+import { fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PlayState, type Json } from "../../native";
 import { answer, fail, installFakeBridge, type FakeCommand, type FakeStoreContents } from "../../test/fakeBridge";
 import { outputOf, profileOf, savedOf, settingsOf } from "../../test/records";
 import { advance, held, renderRoute, settle } from "../../test/renderRoute";
+import { memoryAt } from "./settings/memoryScale";
 
 const anna = profileOf("Anna");
 
@@ -159,6 +160,17 @@ describe("LibraryPage", () => {
     expect(page()).toBe("main");
   });
 
+  it("a card's name says its server state, and Space chooses it like Enter", async () => {
+    const { bridge, page } = await openLibrary();
+    expect(card("a")).toHaveAccessibleName("Выживание Состояние сервера: Онлайн");
+    expect(card("b")).toHaveAccessibleName("Мини-игры Состояние сервера: Оффлайн");
+    card("a").focus();
+    fireEvent.keyDown(card("a"), { key: " " });
+    await settle(bridge);
+    expect(bridge.persistent.get("selected_client")).toBe("a");
+    expect(page()).toBe("main");
+  });
+
   it("choosing a build stores it and the main page, and shows the main page without starting the game", async () => {
     const { bridge, page } = await openLibrary();
     fireEvent.click(cardButton("a"));
@@ -204,6 +216,24 @@ describe("ProfileMenu", () => {
     );
     fireEvent.mouseDown(document.body);
     expect(screen.queryByRole("menu")).toBeNull();
+  });
+
+  it("closes when the keyboard leaves it", async () => {
+    await open();
+    openMenu();
+    const first = entry("Учетная запись");
+    expect(first).toHaveFocus();
+    // Shift+Tab from the first entry, or Tab from the last, takes the keyboard out of the menu.
+    fireEvent.focusOut(first, { relatedTarget: nav("main") });
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(nav("profile")).toHaveAttribute("aria-expanded", "false");
+  });
+
+  it("stays open while the keyboard moves inside it", async () => {
+    await open();
+    openMenu();
+    fireEvent.focusOut(entry("Учетная запись"), { relatedTarget: entry("Настроить учетную запись") });
+    expect(screen.getByRole("menu")).toBeInTheDocument();
   });
 
   it.each([["Учетная запись"], ["Настроить учетную запись"]])("%s opens the profile link", async (name) => {
@@ -293,5 +323,63 @@ describe("ProfileMenu", () => {
     expect(bridge.commandNames()).not.toContain("client_update");
     expect(bridge.commandNames()).not.toContain("start_game");
     expect(bridge.session.get("a")).toBe(PlayState.PLAY);
+  });
+});
+
+describe("the settings queue across pages", () => {
+  it("a drag on the memory bar, then the main page and its install dialog's box: the last value dragged is stored", async () => {
+    const withFile = { ...outputOf("a"), files: [{ download_path: "../output/a/x.jar", size: 1, md5: [], name: "x.jar" }] };
+    const record = { id: "a", build: 1, dir: "/games/a", settings: settingsOf("/games/a", 4096) };
+    // A store whose writes take 100 ms each, as the enciphered file's do on a busy machine.
+    const persistent = new Map<string, unknown>([
+      ["selected_client", "a"],
+      ["installed_clients", [record]],
+    ]);
+    const copy = (value: unknown) => JSON.parse(JSON.stringify(value)) as unknown;
+    const { bridge } = await open({
+      commands: {
+        ...mainPageCommands,
+        "shell:autostart_is_enabled": answer(false),
+        get_outputs: answer([withFile]),
+        check_client_updates: answer([["../output/a/x.jar", 1]]),
+        get_manager_value: ({ name }) => copy(persistent.get(String(name)) ?? null),
+        set_manager_value: ({ name, value }) =>
+          new Promise((resolve) =>
+            setTimeout(() => {
+              persistent.set(String(name), copy(value));
+              resolve(null);
+            }, 100),
+          ),
+      },
+      stores: { session: { outputs: [withFile] } },
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Настройки" }));
+    await advance(500);
+    await settle(bridge);
+
+    const bar = document.querySelector("[data-memory-bar]") as HTMLElement;
+    vi.spyOn(bar, "getBoundingClientRect").mockReturnValue({ left: 100, width: 870 } as DOMRect);
+    fireEvent.mouseDown(bar, { button: 0, clientX: 120 });
+    const xs = Array.from({ length: 20 }, (_, n) => 130 + n * 37);
+    for (const x of xs) fireEvent.mouseMove(window, { clientX: x });
+    fireEvent.mouseUp(window, { button: 0, clientX: xs.at(-1) });
+    const dragged = memoryAt((xs.at(-1) as number) - 100, 870);
+    expect(bar).toHaveAttribute("aria-valuenow", String(dragged));
+
+    fireEvent.click(nav("main"));
+    await advance(1000);
+    await settle(bridge);
+    fireEvent.click(document.querySelector("[data-play-button]") as HTMLButtonElement);
+    await advance(1000);
+    await settle(bridge);
+    const dialog = document.querySelector("[data-install-dialog]") as HTMLElement;
+    fireEvent.click(within(dialog).getByRole("checkbox", { name: "Автоматическое обновление" }));
+    await advance(1000);
+    await settle(bridge);
+
+    const settings = (persistent.get("installed_clients") as (typeof record)[])[0]?.settings;
+    expect(settings).toEqual({ ...record.settings, ram: dragged, network: { ...record.settings.network, auto_update: false } });
+    // The drag's values waiting behind the first write came down to one write.
+    expect(bridge.writes("persistent").filter((name) => name === "installed_clients").length).toBeLessThanOrEqual(3);
   });
 });

@@ -1,6 +1,7 @@
 import { Suspense, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { LastPage, PlayerProfile } from "../../native";
 import { useLauncherRuntime } from "../../app/launcherRuntime";
+import { lazyPart } from "../../app/lazyPart";
 import { useRouteMoves } from "../../app/useRouteMoves";
 import { guardView } from "../../flows/screenFlow";
 import { useScreenFlow } from "../../flows/useScreenFlow";
@@ -14,9 +15,10 @@ import { LibraryPage } from "./library/LibraryPage";
 import { MainPage } from "./main/MainPage";
 import { NavItem } from "./NavItem";
 import { ProfileMenu } from "./ProfileMenu";
-import { settingsPart } from "../../app/parts";
 import "./LauncherScreen.css";
 
+/** The settings page's script, fetched when the page is first opened. */
+export const settingsPart = lazyPart(() => import("./settings/SettingsPage").then((m) => m.SettingsPage));
 const SettingsPage = settingsPart.Component;
 
 /** The page shown; "settings" is never stored, it opens for one build from the main page. */

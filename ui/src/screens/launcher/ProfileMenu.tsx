@@ -39,10 +39,25 @@ export function ProfileMenu({ username, trigger, onClose, onSwitchAccount, onSig
     setPlace({ top: anchor.bottom + GAP_PX, left: Math.max(EDGE_PX, anchor.right - width) });
   }, [trigger]);
 
-  // The keyboard starts on the first entry.
+  // The keyboard starts on the first entry, once the menu is placed: a box still hidden while it
+  // is measured cannot take the focus.
+  const placed = place !== null;
   useEffect(() => {
-    box.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus();
-  }, []);
+    if (placed) box.current?.querySelector<HTMLElement>("[role='menuitem']")?.focus();
+  }, [placed]);
+
+  // The keyboard leaving it (Tab past either end) closes it; moving to the trigger is the trigger's own.
+  useEffect(() => {
+    const menu = box.current;
+    if (!menu) return undefined;
+    const onFocusOut = (event: FocusEvent) => {
+      const next = event.relatedTarget as Node | null;
+      if (next && (menu.contains(next) || trigger.current?.contains(next))) return;
+      onClose();
+    };
+    menu.addEventListener("focusout", onFocusOut);
+    return () => menu.removeEventListener("focusout", onFocusOut);
+  }, [trigger, onClose]);
 
   // A press anywhere else, or Escape, closes it; a press on the trigger is the trigger's own.
   // Escape gives the keyboard back to the trigger.
@@ -81,6 +96,8 @@ export function ProfileMenu({ username, trigger, onClose, onSwitchAccount, onSig
       className="profile-menu"
       role="menu"
       aria-label={username}
+      // A press inside on no entry keeps the keyboard in the menu instead of dropping it.
+      tabIndex={-1}
       onKeyDown={onMenuKeyDown}
       data-profile-menu=""
       style={place ? { top: place.top, left: place.left } : { visibility: "hidden" }}

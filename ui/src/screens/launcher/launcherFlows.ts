@@ -1,6 +1,7 @@
 // The launcher screen's choice of page and the player's account moves.
 import { pauseDownload, PlayState, tryLogout, type LastPage, type PlayerProfile } from "../../native";
 import { reportFailure } from "../../lib/reportFailure";
+import { withEntries } from "../../stores/storedLists";
 import { stores as realStores, type Stores } from "../../stores/storedValues";
 import type { PlayPages } from "./main/playPages";
 
@@ -95,11 +96,9 @@ export async function signOut(deps: LauncherDeps, view: AccountMoveView, profile
   await pauseEveryBuild(deps);
   if (profile) {
     await attempt("Forgetting the account", async () => {
-      const accounts = await stores.read("accounts");
-      await stores.write(
-        "accounts",
-        accounts.filter((account) => account.uuid !== profile.uuid),
-      );
+      const accounts = await stores.readList("accounts");
+      const left = accounts.entries.filter((account) => account.uuid !== profile.uuid);
+      await stores.writeList("accounts", withEntries(accounts, left));
     });
   }
   await attempt("Clearing the current account", () => stores.write("current_account", ""));

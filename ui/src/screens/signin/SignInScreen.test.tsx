@@ -3,7 +3,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { answer, fail, installFakeBridge, type FakeCommand, type FakeStoreContents } from "../../test/fakeBridge";
 import { outputOf, profileOf, savedOf } from "../../test/records";
 import { advance, renderRoute, settle } from "../../test/renderRoute";
-import { damagedListText } from "../../stores/storedValues";
 
 const ann = profileOf("Anna");
 const WRONG = "Неверный логин или пароль";
@@ -175,35 +174,22 @@ describe("signIn", () => {
     expect(bridge.session.get("outputs")).toEqual(outputs);
   });
 
-  it.each([
-    ["the login field", loginField],
-    ["the password field", passwordField],
-  ])("Enter in %s signs in; with a field too short it does nothing", async (_case, fieldOf) => {
+  it("Enter in either field starts nothing; Войти does", async () => {
     const { bridge, screenName } = open({ commands: { try_authorize: answer(ann) } });
     await settle(bridge);
     expect(loginField()).toHaveFocus();
-    type("Anna", "abc");
-    fireEvent.keyDown(fieldOf(), { key: "Enter" });
-    await advance(1000);
-    expect(bridge.commandNames()).not.toContain("try_authorize");
     type("Anna", "secret-1");
-    fireEvent.keyDown(fieldOf(), { key: "Enter" });
+    fireEvent.keyDown(loginField(), { key: "Enter" });
+    fireEvent.keyDown(passwordField(), { key: "Enter" });
+    await advance(1000);
+    await settle(bridge);
+    expect(bridge.commandNames()).not.toContain("try_authorize");
+    expect(overlayOpen()).toBe(false);
+    fireEvent.click(submitButton());
     await advance(1000);
     await settle(bridge);
     expect(bridge.calls.find((call) => call.command === "try_authorize")?.args).toEqual({ username: "Anna", password: "secret-1" });
     expect(screenName()).toBe("launcher");
-  });
-
-  it("a damaged list of remembered accounts fails the sign-in with its text and is not written over", async () => {
-    const damaged = [savedOf("Bob"), { uuid: "uuid-x", login: 7 }];
-    const { bridge, screenName } = open({ commands: { try_authorize: answer(ann) }, stores: { persistent: { accounts: damaged, keep_password: true } } });
-    await settle(bridge);
-    await signInAs("Anna", "secret-1");
-    await settle(bridge);
-    expect(screen.getByRole("alert")).toHaveTextContent(damagedListText("accounts"));
-    expect(bridge.persistent.get("accounts")).toEqual(damaged);
-    expect(bridge.writes("persistent")).not.toContain("accounts");
-    expect(screenName()).toBe("login");
   });
 
   it.each([
@@ -231,28 +217,43 @@ describe("signIn", () => {
 describe("on entry", () => {
   const remembered = { accounts: [savedOf("Bob"), savedOf("Anna")], current_account: "uuid-Anna" };
 
+  it("reads the remembered accounts before the current account", async () => {
+    const { bridge } = open({ stores: { persistent: remembered } });
+    await settle(bridge);
+    const reads = bridge.calls.filter((call) => call.command === "get_manager_value").map((call) => call.args?.name);
+    expect(reads).toEqual(["auto_login", "keep_password", "last_pass", "accounts", "current_account"]);
+  });
+
   it.each([
-    [true, true, true],
-    [true, false, false],
-    [false, true, false],
-  ])("bootstrap %s with auto_login %s resumes by itself: %s", async (bootstrap, autoLogin, resumes) => {
+    [true, false],
+    [false, true],
+  ])("bootstrap %s with auto_login %s does not resume: the form waits with the login and the kept password", async (bootstrap, autoLogin) => {
     const { bridge, screenName } = open({
       bootstrap,
-      commands: { try_refresh: answer(profileOf("Anna", "refresh-2")) },
       stores: { persistent: { ...remembered, auto_login: autoLogin, keep_password: true, last_pass: "kept" } },
     });
     await settle(bridge);
     expect(loginField().value).toBe("Anna");
-    expect(overlayOpen()).toBe(resumes);
+    expect(passwordField().value).toBe("kept");
+    expect(overlayOpen()).toBe(false);
+    await advance(1000);
+    expect(bridge.commandNames()).not.toContain("try_refresh");
+    expect(screenName()).toBe("login");
+  });
+
+  it("bootstrap with auto_login resumes by itself", async () => {
+    const { bridge, screenName } = open({
+      bootstrap: true,
+      commands: { try_refresh: answer(profileOf("Anna", "refresh-2")) },
+      stores: { persistent: { ...remembered, auto_login: true, keep_password: true, last_pass: "kept" } },
+    });
+    await settle(bridge);
+    expect(loginField().value).toBe("Anna");
+    expect(overlayOpen()).toBe(true);
     // A resume does not fill in the kept password; the form does.
-    expect(passwordField().value).toBe(resumes ? "" : "kept");
+    expect(passwordField().value).toBe("");
     await advance(1000);
 
-    if (!resumes) {
-      expect(bridge.commandNames()).not.toContain("try_refresh");
-      expect(screenName()).toBe("login");
-      return;
-    }
     expect(bridge.calls.find((call) => call.command === "try_refresh")?.args).toEqual({ token: "refresh-Anna" });
     expect(screenName()).toBe("launcher");
     // The entry keeps its place and login, takes the new refresh token; nothing else is touched.
@@ -282,7 +283,6 @@ describe("on entry", () => {
   it.each([
     { case: "no current account", persistent: { keep_password: true, last_pass: "kept", accounts: [savedOf("Anna")], current_account: "" }, login: "", password: "kept" },
     { case: "keep_password off", persistent: { last_pass: "kept", ...remembered }, login: "Anna", password: "" },
-    { case: "a damaged account list", persistent: { keep_password: true, last_pass: "kept", accounts: [{ uuid: 1 }], current_account: "uuid-Anna" }, login: "", password: "kept" },
   ])("with $case fills login $login and password $password", async ({ persistent, login, password }) => {
     const { bridge } = open({ bootstrap: true, stores: { persistent: { auto_login: true, ...persistent } } });
     await settle(bridge);
@@ -290,10 +290,5 @@ describe("on entry", () => {
     expect(loginField().value).toBe(login);
     expect(passwordField().value).toBe(password);
     expect(overlayOpen()).toBe(false);
-    // A damaged list is shown as such, and nothing is written over it.
-    if (Array.isArray(persistent.accounts) && persistent.accounts.some((entry) => typeof entry.uuid !== "string")) {
-      expect(screen.getByRole("alert")).toHaveTextContent(damagedListText("accounts"));
-      expect(bridge.persistent.get("accounts")).toEqual(persistent.accounts);
-    }
   });
 });

@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { usePlace } from "../../app/router";
 import { readLoginNavState } from "../../app/paths";
 import { useRouteMoves } from "../../app/useRouteMoves";
@@ -47,6 +47,7 @@ export function SignInScreen() {
     () => ({
       setBusy,
       showError: (text) => setError({ text }),
+      showNotice: (text) => setError({ text, notice: true }),
       hideError: () => setError(null),
       clearPassword: () => setPassword(""),
       goToLauncher: () => moves.toLauncher(),
@@ -68,17 +69,11 @@ export function SignInScreen() {
   const start = useScreenFlow("Sign-in", (signal) => enterSignIn(authDeps, guardView(view, signal), signal, bootstrap));
 
   const canSubmit = login.length >= MIN_FIELD_LENGTH && password.length >= MIN_FIELD_LENGTH && !busy;
+  // Only "Войти" signs in (Space or Enter on it from the keyboard); no key in the fields does.
   const submit = () => {
     if (!canSubmit) return;
     // The flow sets the busy flag before its first await, which disables the button.
     start((signal) => signIn(authDeps, guardView(view, signal), signal, login, password, keepPassword));
-  };
-
-  // Enter in either field signs in, as a desktop program's form does.
-  const submitOnEnter = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (event.key !== "Enter" || event.nativeEvent.isComposing) return;
-    event.preventDefault();
-    submit();
   };
 
   const onKeepPassword = (checked: boolean) => {
@@ -113,7 +108,6 @@ export function SignInScreen() {
           value={login}
           autoComplete="username"
           ref={focusOnArrival}
-          onKeyDown={submitOnEnter}
           onChange={(event) => {
             touched.current.login = true;
             setLogin(event.target.value);
@@ -126,7 +120,6 @@ export function SignInScreen() {
           id="sign-in-password"
           className="sign-in__field"
           value={password}
-          onKeyDown={submitOnEnter}
           onChange={(text) => {
             touched.current.password = true;
             setPassword(text);

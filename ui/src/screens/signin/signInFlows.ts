@@ -1,7 +1,10 @@
 // Sign-in, session resume and what the sign-in screen does on entry.
 import { getOutputs, tryAuthorize, tryRefresh, type PlayerProfile, type SavedAccount } from "../../native";
-import { failureText, wait as realWait, whileBusy, type Wait } from "../../flows/screenFlow";
-import { stores as realStores, type Stores } from "../../stores/storedValues";
+import { wait as realWait, whileBusy, type Wait } from "../../flows/screenFlow";
+import { failureText } from "../../lib/failureText";
+import { reportFailure } from "../../lib/reportFailure";
+import { withEntries } from "../../stores/storedLists";
+import { movedAsideTexts, stores as realStores, type Stores } from "../../stores/storedValues";
 
 /** Sign-in and resume hold the overlay this long before asking the server. */
 export const AUTH_WAIT_MS = 1000;
@@ -32,6 +35,8 @@ export type AuthView = {
 };
 
 export type SignInEntryView = AuthView & {
+  /** Something the player must be told once (a damaged stored list was moved aside). */
+  showNotice(text: string): void;
   setChecks(keepPassword: boolean, autoLogin: boolean): void;
   setLogin(login: string): void;
   setPassword(password: string): void;
@@ -49,6 +54,13 @@ export async function fetchOutputs({ commands, stores }: Pick<AuthDeps, "command
   await stores.writeSession("outputs", outputs);
   const main = outputs.find((output) => output.main);
   if (main) await stores.write("selected_client", main.id);
+}
+
+/** The remembered accounts, for a flow that has nowhere to tell of a list moved aside but the console. */
+async function readAccounts(stores: Stores) {
+  const accounts = await stores.readList("accounts");
+  if (accounts.movedAside !== null) reportFailure("Reading accounts")(movedAsideTexts.accounts);
+  return accounts;
 }
 
 // Both ways in share the frame: busy for the whole run, the wait, and on a
@@ -93,9 +105,10 @@ export function signIn(deps: AuthDeps, view: AuthView, signal: AbortSignal, logi
     async (profile) => {
       if (!remember) return;
       await deps.stores.write("last_pass", password);
-      const accounts = (await deps.stores.read("accounts")).filter((account) => account.uuid !== profile.uuid);
-      accounts.push({ uuid: profile.uuid, login: profile.username, refresh: profile.refresh });
-      await deps.stores.write("accounts", accounts);
+      const accounts = await readAccounts(deps.stores);
+      const others = accounts.entries.filter((account) => account.uuid !== profile.uuid);
+      const saved: SavedAccount = { uuid: profile.uuid, login: profile.username, refresh: profile.refresh };
+      await deps.stores.writeList("accounts", withEntries(accounts, [...others, saved]));
       await deps.stores.write("current_account", profile.uuid);
     },
   );
@@ -113,12 +126,13 @@ export function resumeSession(deps: AuthDeps, view: AuthView, signal: AbortSigna
     signal,
     () => deps.commands.tryRefresh(refreshToken),
     async (profile) => {
-      const accounts = await deps.stores.read("accounts");
-      const index = accounts.findIndex((account) => account.uuid === profile.uuid);
-      const saved = accounts[index];
+      const accounts = await readAccounts(deps.stores);
+      const entries = [...accounts.entries];
+      const index = entries.findIndex((account) => account.uuid === profile.uuid);
+      const saved = entries[index];
       if (!saved) return;
-      accounts[index] = { login: saved.login, uuid: profile.uuid, refresh: profile.refresh };
-      await deps.stores.write("accounts", accounts);
+      entries[index] = { login: saved.login, uuid: profile.uuid, refresh: profile.refresh };
+      await deps.stores.writeList("accounts", withEntries(accounts, entries));
     },
   );
 }
@@ -136,13 +150,14 @@ export async function enterSignIn(deps: AuthDeps, view: SignInEntryView, signal:
     const lastPass = await deps.stores.read("last_pass");
     view.setChecks(keepPassword, autoLogin);
 
-    const current = await deps.stores.read("current_account");
     let account: SavedAccount | undefined;
     try {
-      const accounts = await deps.stores.read("accounts");
-      account = current === "" ? undefined : accounts.find((entry) => entry.uuid === current);
+      const accounts = await deps.stores.readList("accounts");
+      if (accounts.movedAside !== null) view.showNotice(movedAsideTexts.accounts);
+      const current = await deps.stores.read("current_account");
+      account = current === "" ? undefined : accounts.entries.find((entry) => entry.uuid === current);
     } catch (reason) {
-      // A damaged list is shown, not resumed from; the form still gets the kept password.
+      // A list that cannot be read is shown, not resumed from; the form still gets the kept password.
       view.showError(failureText(reason));
     }
     if (account) {

@@ -103,4 +103,20 @@ describe("StartScreen", () => {
     const startCalls = bridge.commandNames().filter((name) => name !== "get_manager_value");
     expect(startCalls).toEqual(["server_is_alive", "get_launcher_update"]);
   });
+
+  it.each([
+    ["asking for the update fails", { get_launcher_update: fail("update check failed") }, ["server_is_alive", "get_launcher_update"]],
+    [
+      "installing the update fails",
+      { get_launcher_update: answer([1, 2, 3]), reopen_with_launcher_update: fail("cannot start the new launcher") },
+      ["server_is_alive", "get_launcher_update", "reopen_with_launcher_update"],
+    ],
+  ])("goes on to sign-in with this launcher when %s", async (_case, commands, calls) => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const { bridge, shownScreen } = start({ server_is_alive: answer(true), ...commands });
+    await advance(8000);
+    expect(shownScreen()).toHaveAttribute("data-screen", "login");
+    expect(shownScreen()).toHaveAttribute("data-bootstrap", "true");
+    expect(bridge.commandNames().filter((name) => name !== "get_manager_value")).toEqual(calls);
+  });
 });

@@ -1,5 +1,6 @@
 import { getLauncherUpdate, reopenWithLauncherUpdate, serverIsAlive } from "../../native";
 import { wait as realWait, type Wait } from "../../flows/screenFlow";
+import { reportFailure } from "../../lib/reportFailure";
 import { startTexts } from "./texts";
 
 /** Each step is held on screen this long so the player can read it. */
@@ -29,8 +30,8 @@ export const startSequenceDeps: StartSequenceDeps = {
 /**
  * Checks the connection and the launcher's own update, then hands over to
  * sign-in. Stops between steps once `signal` aborts (the screen was left).
- * A failure of the update steps is not expected (the native side answers
- * an empty list instead) and ends the sequence where it is.
+ * The update is a bonus: when asking for it or installing it fails, this
+ * launcher carries on to sign-in as it is.
  */
 export async function runStartSequence(
   view: StartSequenceView,
@@ -51,15 +52,18 @@ export async function runStartSequence(
 
   view.showStatus(startTexts.checkingUpdates);
   if (!(await wait(STEP_WAIT_MS, signal))) return;
-  const update = await commands.getLauncherUpdate();
+  const update = await commands.getLauncherUpdate().catch((reason: unknown) => {
+    reportFailure("Asking for a launcher update")(reason);
+    return [];
+  });
   if (signal.aborted) return;
 
   if (update.length > 0) {
     view.showStatus(startTexts.installingUpdate);
     if (!(await wait(STEP_WAIT_MS, signal))) return;
     // Normally the process ends here; when the new launcher could not be
-    // started the command answers and this launcher carries on.
-    await commands.reopenWithLauncherUpdate(update);
+    // started the command answers (or fails) and this launcher carries on.
+    await commands.reopenWithLauncherUpdate(update).catch(reportFailure("Installing the launcher update"));
     if (signal.aborted) return;
   }
 

@@ -4,6 +4,8 @@ import { Button } from "../../../widgets/Button";
 
 type Props = {
   output: Output;
+  /** The card's place in the list, for the ids that name it (a build id need not make a valid id). */
+  index: number;
   selected: boolean;
   onChoose: () => void;
 };
@@ -11,15 +13,17 @@ type Props = {
 /**
  * One build: title, server state and the button that makes it the selected
  * build. The card itself takes the keyboard (the arrow keys move between
- * cards, Enter chooses), so a card whose button is disabled can be reached
- * and read too.
+ * cards, Enter or Space chooses), so a card whose button is disabled can be
+ * reached and read too; its name is its title and its server state.
  */
-export function LibraryCard({ output, selected, onChoose }: Props) {
+export function LibraryCard({ output, index, selected, onChoose }: Props) {
   const online = output.server_status;
   const state = !online ? "offline" : selected ? "selected" : "available";
   const choosable = online && !selected;
+  const titleId = `library-card-${index}-title`;
+  const statusId = `library-card-${index}-status`;
   const onKeyDown = (event: KeyboardEvent<HTMLLIElement>) => {
-    if (event.key !== "Enter" || event.target !== event.currentTarget) return;
+    if ((event.key !== "Enter" && event.key !== " ") || event.target !== event.currentTarget) return;
     event.preventDefault();
     if (choosable) onChoose();
   };
@@ -30,12 +34,14 @@ export function LibraryCard({ output, selected, onChoose }: Props) {
       data-state={state}
       data-library-card=""
       tabIndex={0}
-      aria-label={output.title}
+      aria-labelledby={`${titleId} ${statusId}`}
       onKeyDown={onKeyDown}
     >
       <div className="library-card__top">
-        <h2 className="library-card__title">{output.title}</h2>
-        <p className="library-card__status">
+        <h2 className="library-card__title" id={titleId}>
+          {output.title}
+        </h2>
+        <p className="library-card__status" id={statusId}>
           Состояние сервера:{" "}
           <span className={online ? "library-card__online" : "library-card__offline"}>{online ? "Онлайн" : "Оффлайн"}</span>
         </p>

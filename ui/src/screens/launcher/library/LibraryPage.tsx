@@ -53,6 +53,7 @@ export function LibraryPage({ onChosen }: Props) {
             {index > 0 && <li role="separator" className="library-page__rule" />}
             <LibraryCard
               output={output}
+              index={index}
               selected={output.id === selectedId}
               onChoose={() => start((signal) => chooseBuild(stores, guardView(view, signal), output.id))}
             />

@@ -7,8 +7,7 @@ import { outputOf, profileOf, settingsOf } from "../../../test/records";
 import { advance, held } from "../../../test/renderRoute";
 import { createLauncherRuntime, LauncherRuntimeProvider, type LauncherRuntime } from "../../../app/launcherRuntime";
 import { MainPage, NO_BUILD_NO_LIBRARY_TEXT, NO_SERVERS_NOTE } from "./MainPage";
-import { NOT_UPDATED_TEXT } from "./playFlow";
-import { damagedListText } from "../../../stores/storedValues";
+import { NO_SERVERS_TEXT, NOT_UPDATED_TEXT } from "./playFlow";
 
 const ID = "main-1";
 const GiB = 1024 ** 3;
@@ -128,6 +127,21 @@ describe("MainPage entry", () => {
     expect(playButton()).toHaveAttribute("data-state", state);
     expect(playButton()).toHaveTextContent(label);
     expect(storedState(bridge)).toBe(storedValue);
+  });
+
+  it("shows PLAY when the stored state cannot be read", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    const { bridge } = await open({
+      commands: {
+        get_storage_value: ({ name }) => {
+          if (name === ID) throw "store unavailable";
+          return name === "outputs" ? [build] : name === "session_account" ? anna : null;
+        },
+      },
+    });
+    expect(playButton()).toHaveAttribute("data-state", "PLAY");
+    expect(playButton()).toBeEnabled();
+    expect(called(bridge, "get_storage_value").map((call) => call.args?.name)).toContain(ID);
   });
 
   it("keeps the button empty and disabled until the quick check answers", async () => {
@@ -390,19 +404,44 @@ describe("InstallDialog", () => {
 describe("MainPage failure paths", () => {
   const notice = () => document.querySelector("[data-play-notice]");
 
-  it("a download that fails ends in PLAY with the banner; the next press takes it away", async () => {
+  it("a download that fails stays at UPDATE with the banner: the next press pauses, the one after checks again", async () => {
     let updates = 0;
     const { bridge } = await open({
-      commands: { check_client_updates: answer(oneFile), client_update: () => (updates++ === 0 ? false : new Promise(() => undefined)) },
+      commands: {
+        check_client_updates: answer(oneFile),
+        client_update: () => (updates++ === 0 ? false : new Promise(() => undefined)),
+        pause_download: answer(null),
+      },
     });
     await press(bridge);
-    expect(playButton()).toHaveAttribute("data-state", "PLAY");
+    expect(playButton()).toHaveAttribute("data-state", "UPDATE");
     expect(playButton()).toBeEnabled();
+    expect(storedState(bridge)).toBe(PlayState.UPDATE);
+    expect(notice()).toHaveTextContent(`Ошибка!${NOT_UPDATED_TEXT}`);
+    expect(called(bridge, "client_update")).toHaveLength(1);
+
+    await press(bridge);
+    expect(called(bridge, "pause_download").map((call) => call.args)).toEqual([{ id: ID }]);
+    expect(playButton()).toHaveAttribute("data-state", "PLAY");
     expect(storedState(bridge)).toBe(PlayState.PLAY);
-    expect(notice()).toHaveTextContent(NOT_UPDATED_TEXT);
+    expect(called(bridge, "client_update")).toHaveLength(1);
+
     await press(bridge).catch(() => undefined);
     expect(notice()).toBeNull();
+    expect(called(bridge, "check_client_updates")).toHaveLength(3);
+    expect(called(bridge, "client_update")).toHaveLength(2);
     expect(playButton()).toHaveAttribute("data-state", "UPDATE");
+  });
+
+  it("a build whose files are all there but that has no server says so in a notice, not under Ошибка!", async () => {
+    const serverless = { ...build, client_servers: [] };
+    const { bridge } = await open({ output: serverless });
+    await press(bridge);
+    expect(called(bridge, "start_game")).toEqual([]);
+    expect(playButton()).toHaveAttribute("data-state", "PLAY");
+    expect(notice()).toHaveTextContent(NO_SERVERS_TEXT);
+    expect(notice()).not.toHaveTextContent("Ошибка!");
+    expect(within(notice() as HTMLElement).getByRole("status")).toBeInTheDocument();
   });
 
   it("a build without servers can be installed, and says why it cannot start", async () => {
@@ -470,15 +509,6 @@ describe("MainPage failure paths", () => {
     fireEvent.click(screen.getByRole("button", { name: "Открыть сайт" }));
     await settle(bridge);
     expect(called(bridge, "open_website")).toHaveLength(1);
-  });
-
-  it("a damaged list of installed builds is shown as such and not written over", async () => {
-    vi.spyOn(console, "error").mockImplementation(() => undefined);
-    const damaged = [{ id: ID, build: 1, dir: "/games/main-1", settings: { ram: "lots" } }];
-    const { bridge } = await open({ stores: { persistent: { installed_clients: damaged } } });
-    expect(marker("data-empty")).toHaveTextContent(damagedListText("installed_clients"));
-    expect(bridge.writes("persistent")).toEqual([]);
-    expect(bridge.persistent.get("installed_clients")).toEqual(damaged);
   });
 });
 

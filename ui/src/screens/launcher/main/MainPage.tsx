@@ -1,29 +1,27 @@
-import { Suspense, useMemo, useRef, useState } from "react";
-import { openWebsite, PlayState, writeClipboard, type Output, type Settings } from "../../../native";
+import { useRef, useState } from "react";
+import { openWebsite, PlayState, type Output, type Settings } from "../../../native";
 import { useLauncherRuntime } from "../../../app/launcherRuntime";
 import { guardView } from "../../../flows/screenFlow";
 import { useScreenFlow } from "../../../flows/useScreenFlow";
+import { deferred } from "../../../lib/deferred";
 import { reportFailure } from "../../../lib/reportFailure";
-import { deferred, useShared } from "../../../lib/useShared";
-import { saveClientSettings } from "../../../stores/clientSettings";
+import { useShared } from "../../../lib/useShared";
 import { BusyOverlay } from "../../../widgets/BusyOverlay";
 import { Button } from "../../../widgets/Button";
 import { ErrorBanner } from "../../../widgets/ErrorBanner";
 import { GearIcon } from "../../../widgets/icons";
 import { buildEvents, type BuildEvents } from "../progress/buildEvents";
-import { createConsoleLines } from "../progress/consoleLines";
-import { gameConsolePart } from "../../../app/parts";
+import { GameConsoleLayer, useGameConsole } from "../progress/GameConsoleLayer";
 import { ProgressColumn } from "../progress/ProgressColumn";
 import { idleProgress, progressTexts, type ProgressTexts } from "../progress/progressTexts";
 import { InstallDialog } from "./InstallDialog";
-import { chooseInstallFolder, enterMain, mainDeps, pausePlay, type MainEntryView, type NoBuild } from "./mainFlows";
-import { playDeps, runPlayFlow, setPlayState, type PlayView } from "./playFlow";
+import { enterMain, mainDeps, type MainEntryView, type NoBuild } from "./mainFlows";
 import { PlayButton } from "./PlayButton";
 import { ServerPanel } from "./ServerPanel";
-import { serverKey, type ServerEntry } from "./servers";
+import type { ServerEntry } from "./servers";
+import { useInstallFolder } from "./useInstallFolder";
+import { usePlay } from "./usePlay";
 import "./MainPage.css";
-
-const GameConsole = gameConsolePart.Component;
 
 type Props = {
   /** Opens the settings page for the build shown. */
@@ -54,60 +52,22 @@ function NoBuildText({ why }: { why: NoBuild }) {
 
 /** Page "main": the selected build, its servers, the play button, the download's progress and the game console. */
 export function MainPage({ onOpenSettings }: Props) {
-  const { plays, settingsSaves } = useLauncherRuntime();
+  const { plays, settings: buildSettings } = useLauncherRuntime();
   const [build, setBuild] = useState<Output | null>(null);
   const [noBuild, setNoBuild] = useState<NoBuild | null>(null);
+  const [storeNotice, setStoreNotice] = useState<string | null>(null);
   // The page's settings record for the build; the play flow reads it when it needs it.
   const settings = useShared<Settings | null>(null);
-  const [requiredSize, setRequiredSize] = useState(0);
-  const [freeSpace, setFreeSpace] = useState(0);
-  const [installPath, setInstallPath] = useState("");
   const [entries, setEntries] = useState<ServerEntry[]>([]);
   const selected = useShared<ServerEntry | undefined>(undefined);
-  // Resolves once the game servers have answered: a launch waits for the default server.
   const [serversKnown] = useState(deferred);
-  const [playState, setPlayStateShown] = useState<PlayState | null>(null);
-  const [held, setHeld] = useState(false);
-  const [checking, setChecking] = useState(false);
-  const [dialogOpen, setDialogOpen] = useState(false);
-  const [consoleOpen, setConsoleOpen] = useState(false);
-  // The console's script is fetched when it first opens; it stays mounted after.
-  const [consoleUsed, setConsoleUsed] = useState(false);
-  // Collected even while the console is closed; the console follows them when open.
-  const [lines] = useState(() => createConsoleLines());
-  const [notice, setNotice] = useState<string | null>(null);
   const [progress, setProgress] = useState<ProgressTexts>(idleProgress);
   const events = useRef<BuildEvents | null>(null);
+  const gameConsole = useGameConsole();
+  const folder = useInstallFolder(settings);
+  const play = usePlay({ settings, selected, serversKnown, gameConsole, events });
 
-  const pageView = useMemo<PlayView>(
-    () => ({
-      showPlayState: setPlayStateShown,
-      holdButton: setHeld,
-      setBusy: setChecking,
-      openInstallDialog: () => setDialogOpen(true),
-      openConsole: () => {
-        lines.clear();
-        setConsoleOpen(true);
-        setConsoleUsed(true);
-      },
-      addConsoleLine: (line) => lines.add(line),
-      watchProgress: () => events.current?.followProgress(),
-      showNotice: setNotice,
-      settings: async () => {
-        const record = settings.get();
-        if (!record) throw new Error("no build is shown");
-        return record;
-      },
-      selectedServer: async () => {
-        await serversKnown.promise;
-        const entry = selected.get();
-        return entry ? serverKey(entry.clientInfo) : null;
-      },
-    }),
-    [lines, settings, selected, serversKnown],
-  );
-
-  const start = useScreenFlow("Main page", (signal) => {
+  useScreenFlow("Main page", (signal) => {
     const view: MainEntryView = {
       ...guardView(
         {
@@ -116,16 +76,17 @@ export function MainPage({ onOpenSettings }: Props) {
             settings.set(record);
             setBuild(output);
           },
-          showRequiredSize: setRequiredSize,
-          showFreeSpace: setFreeSpace,
-          showInstallPath: setInstallPath,
-          showPlayState: setPlayStateShown,
+          showRequiredSize: folder.showRequiredSize,
+          showFreeSpace: folder.showFreeSpace,
+          showInstallPath: folder.showInstallPath,
+          showPlayState: play.showPlayState,
+          showStoreNotice: setStoreNotice,
           follow: (buildId: string) => {
-            const followed = buildEvents(buildId, (payload) => setProgress(progressTexts(payload)), pageView.addConsoleLine);
+            const followed = buildEvents(buildId, (payload) => setProgress(progressTexts(payload)), play.pageView.addConsoleLine);
             events.current = followed;
             followed.followOutput();
             followed.followProgress();
-            const detach = plays.attach(buildId, pageView);
+            const detach = plays.attach(buildId, play.pageView);
             signal.addEventListener(
               "abort",
               () => {
@@ -145,63 +106,22 @@ export function MainPage({ onOpenSettings }: Props) {
       },
       serversSettled: serversKnown.resolve,
     };
-    return enterMain(mainDeps, view);
+    return enterMain(mainDeps, view, buildSettings);
   });
 
-  const play = (buildId: string, force: boolean) => {
-    const view = plays.viewFor(buildId, pageView);
-    // Held at once: until the flow starts, a second press must not pause what has not begun.
-    view.holdButton(true);
-    plays.run(buildId, async (run) => {
-      if (!force) await setPlayState(playDeps, view, buildId, PlayState.UPDATE);
-      await runPlayFlow(playDeps, view, buildId, force, run);
-    });
-  };
-
   const record = settings.get();
-  const press = () => {
-    if (!build || !record) return;
-    if (playState === PlayState.UPDATE) {
-      plays.markPaused(build.id);
-      void pausePlay(mainDeps, plays.viewFor(build.id, pageView), build.id).catch(reportFailure("Pausing the download"));
-    } else if (playState === PlayState.PLAY || playState === PlayState.INSTALL) {
-      play(build.id, false);
-    }
-  };
-
-  const changeAutoUpdate = (buildId: string, on: boolean) => {
-    const current = settings.get();
-    if (!current) return;
-    const next = { ...current, network: { ...current.network, auto_update: on } };
-    settings.set(next);
-    settingsSaves.run(() => saveClientSettings(mainDeps, buildId, next)).catch(reportFailure("Storing the build's settings"));
-  };
-
-  const pickFolder = (buildId: string) =>
-    start((signal) =>
-      chooseInstallFolder(
-        mainDeps,
-        guardView(
-          {
-            showSettings: (next: Settings) => settings.set(next),
-            showFreeSpace: setFreeSpace,
-            showInstallPath: setInstallPath,
-          },
-          signal,
-        ),
-        buildId,
-        settingsSaves,
-      ),
-    );
-
-  const copyLines = () => void writeClipboard(lines.all().join("\n")).catch(reportFailure("Copying the game's lines"));
   const chosen = selected.get();
   const noServers = build !== null && build.client_servers.length === 0;
   // Installing, updating and pausing need no game server; starting the game waits for one.
-  const waitingForServer = !chosen && !noServers && playState === PlayState.PLAY;
+  const waitingForServer = !chosen && !noServers && play.playState === PlayState.PLAY;
 
   return (
     <div className="main-page" data-page="main" data-build={build?.id ?? ""}>
+      {storeNotice !== null && (
+        <div className="main-page__notice" data-store-notice="">
+          <ErrorBanner notice message={storeNotice} />
+        </div>
+      )}
       {noBuild && <NoBuildText why={noBuild} />}
       {build && (
         <>
@@ -218,14 +138,14 @@ export function MainPage({ onOpenSettings }: Props) {
               </Button>
             </div>
           </div>
-          {notice !== null && (
+          {play.notice !== null && (
             <div className="main-page__notice" data-play-notice="">
-              <ErrorBanner message={notice} />
+              <ErrorBanner message={play.notice.text} notice={!play.notice.failure} />
             </div>
           )}
           <div className="main-page__actions">
             <div className="main-page__play">
-              <PlayButton state={playState} disabled={held || waitingForServer} onPress={press} />
+              <PlayButton state={play.playState} disabled={play.held || waitingForServer} onPress={() => play.press(build.id)} />
               {noServers && (
                 <p className="main-page__note" data-play-note="">
                   {NO_SERVERS_NOTE}
@@ -235,31 +155,21 @@ export function MainPage({ onOpenSettings }: Props) {
             <ProgressColumn texts={progress} />
           </div>
           <InstallDialog
-            open={dialogOpen}
-            installPath={installPath}
-            requiredSize={requiredSize}
-            freeSpace={freeSpace}
+            open={play.dialogOpen}
+            installPath={folder.installPath}
+            requiredSize={folder.requiredSize}
+            freeSpace={folder.freeSpace}
             autoUpdate={record?.network.auto_update ?? false}
-            onPickFolder={() => pickFolder(build.id)}
-            onAutoUpdate={(on) => changeAutoUpdate(build.id, on)}
-            onCancel={() => {
-              setDialogOpen(false);
-              void setPlayState(playDeps, plays.viewFor(build.id, pageView), build.id, PlayState.INSTALL);
-            }}
-            onInstall={() => {
-              setDialogOpen(false);
-              play(build.id, true);
-            }}
-            onDismiss={() => setDialogOpen(false)}
+            onPickFolder={() => folder.pickFolder(build.id)}
+            onAutoUpdate={(on) => folder.setAutoUpdate(build.id, on)}
+            onCancel={() => play.cancelInstall(build.id)}
+            onInstall={() => play.install(build.id)}
+            onDismiss={play.dismissDialog}
           />
         </>
       )}
-      {(consoleOpen || consoleUsed) && (
-        <Suspense fallback={null}>
-          <GameConsole open={consoleOpen} lines={lines} onCopy={copyLines} onClose={() => setConsoleOpen(false)} />
-        </Suspense>
-      )}
-      <BusyOverlay open={(!build && !noBuild) || checking} />
+      <GameConsoleLayer state={gameConsole} />
+      <BusyOverlay open={(!build && !noBuild) || play.checking} />
     </div>
   );
 }

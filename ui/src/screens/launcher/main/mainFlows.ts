@@ -3,8 +3,6 @@
 import {
   checkClientUpdates,
   getAvailableVolumeSpace,
-  getDefaultSettings,
-  getRecommendedRam,
   pauseDownload,
   pickFolder,
   ping,
@@ -12,17 +10,17 @@ import {
   type Output,
   type Settings,
 } from "../../../native";
-import { joinPath } from "../../../lib/pathJoin";
-import { reportFailure } from "../../../lib/reportFailure";
-import { loadClientSettings, saveClientSettings, type ClientSettingsDeps } from "../../../stores/clientSettings";
-import type { SaveQueue } from "../../../stores/saveQueue";
 import { failureText } from "../../../lib/failureText";
-import { stores as realStores } from "../../../stores/storedValues";
+import { reportFailure } from "../../../lib/reportFailure";
+import type { BuildSettings } from "../../../stores/buildSettings";
+import { stores as realStores, type Stores } from "../../../stores/storedValues";
+import { pickGameFolder } from "../gameFolder";
 import { setPlayState, type PlayView } from "./playFlow";
 import { activeServers, defaultServer, serverEntries, type ServerEntry } from "./servers";
 
-export type MainDeps = ClientSettingsDeps & {
-  commands: ClientSettingsDeps["commands"] & {
+export type MainDeps = {
+  stores: Stores;
+  commands: {
     checkClientUpdates: typeof checkClientUpdates;
     getAvailableVolumeSpace: typeof getAvailableVolumeSpace;
     ping: typeof ping;
@@ -33,7 +31,7 @@ export type MainDeps = ClientSettingsDeps & {
 
 export const mainDeps: MainDeps = {
   stores: realStores,
-  commands: { getDefaultSettings, getRecommendedRam, checkClientUpdates, getAvailableVolumeSpace, ping, pauseDownload },
+  commands: { checkClientUpdates, getAvailableVolumeSpace, ping, pauseDownload },
   shell: { pickFolder },
 };
 
@@ -63,6 +61,8 @@ export type MainEntryView = ServersView & {
   showPlayState(state: PlayState): void;
   /** The build's events are followed from now on, and the page reports to play flows. */
   follow(buildId: string): void;
+  /** Something the player must be told once (a damaged stored list was moved aside). */
+  showStoreNotice(text: string): void;
 };
 
 const totalSize = (output: Output | undefined) => output?.files.reduce((sum, file) => sum + file.size, 0) ?? 0;
@@ -77,15 +77,19 @@ async function freeSpace(deps: MainDeps, path: string): Promise<number> {
   }
 }
 
-/** Entry: the selected build with its settings, servers, free space and state. */
-export async function enterMain(deps: MainDeps, view: MainEntryView): Promise<void> {
+/**
+ * Entry: the selected build with its settings, servers, free space and state.
+ * The settings are read in the launcher run's settings queue, after every
+ * write asked before (a drag on the settings page just left).
+ */
+export async function enterMain(deps: MainDeps, view: MainEntryView, buildSettings: BuildSettings): Promise<void> {
   let shown = false;
   let failure: string | null = null;
   try {
     const selected = await deps.stores.read("selected_client");
     const outputs = await deps.stores.readSession("outputs");
     if (selected === "") return;
-    const settings = await loadClientSettings(deps, selected);
+    const settings = await buildSettings.load(selected, view.showStoreNotice);
     const output = outputs.find((entry) => entry.id === selected);
     view.showRequiredSize(totalSize(output));
     if (!settings || !output) return;
@@ -118,7 +122,7 @@ async function libraryAccess(deps: MainDeps): Promise<boolean> {
   }
 }
 
-/** INSTALL (shown only) when no file is on disk, else the stored state. */
+/** INSTALL (shown only) when no file is on disk, else the stored state; PLAY when that cannot be read. */
 async function entryState(deps: MainDeps, output: Output, settings: Settings): Promise<PlayState> {
   try {
     const needed = await deps.commands.checkClientUpdates(output, settings, true);
@@ -126,7 +130,13 @@ async function entryState(deps: MainDeps, output: Output, settings: Settings): P
   } catch (reason) {
     reportFailure("The quick check")(reason);
   }
-  return deps.stores.readPlayState(output.id);
+  try {
+    return await deps.stores.readPlayState(output.id);
+  } catch (reason) {
+    // A button with no state would stay empty and disabled for good.
+    reportFailure("Reading the play state")(reason);
+    return PlayState.PLAY;
+  }
 }
 
 /** Asks the active servers once and picks the default one. */
@@ -164,22 +174,13 @@ export type InstallFolderView = {
 
 /**
  * "Выбор папки": the build's folder becomes the picked one + the build's id,
- * stored at once; nothing is moved (nothing is installed yet). The read and
- * the write run in the settings queue, after the saves asked before.
+ * stored at once; nothing is moved (nothing is installed yet).
  */
-export async function chooseInstallFolder(deps: MainDeps, view: InstallFolderView, buildId: string, saves: SaveQueue): Promise<void> {
-  const picked = await deps.shell.pickFolder();
-  if (picked === null) return;
-  const path = joinPath(picked, buildId);
-  const stored = await saves.run(async () => {
-    const settings = await loadClientSettings(deps, buildId);
-    if (!settings) return false;
-    const moved: Settings = { ...settings, game_dir: path };
-    view.showSettings(moved);
-    await saveClientSettings(deps, buildId, moved);
-    return true;
-  });
-  if (!stored) return;
+export async function chooseInstallFolder(deps: MainDeps, view: InstallFolderView, buildId: string, buildSettings: BuildSettings): Promise<void> {
+  const changed = await pickGameFolder(deps.shell.pickFolder, buildSettings, buildId);
+  if (!changed) return;
+  const path = changed.after.game_dir;
+  view.showSettings(changed.after);
   view.showFreeSpace(await freeSpace(deps, path));
   view.showInstallPath(path);
 }

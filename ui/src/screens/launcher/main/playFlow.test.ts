@@ -21,8 +21,8 @@ function recordingView(settings: Settings, server: string | null = "play.example
     openConsole: () => shown.push("console"),
     addConsoleLine: (line) => shown.push(`line ${line}`),
     watchProgress: () => shown.push("watch progress"),
-    showNotice: (text) => {
-      if (text !== null) shown.push(`notice ${text}`);
+    showNotice: (notice) => {
+      if (notice !== null) shown.push(`${notice.failure ? "failure" : "notice"} ${notice.text}`);
     },
     settings: async () => settings,
     selectedServer: async () => server,
@@ -105,7 +105,7 @@ describe("runPlayFlow", () => {
 
   it.each([
     ["paused by the button: the pause has shown PLAY, nothing more", true, ["UPDATE"], ["watch progress"]],
-    ["failed: PLAY and the banner, so the next press starts afresh", false, ["UPDATE", "PLAY"], ["watch progress", "release", "state PLAY", `notice ${NOT_UPDATED_TEXT}`]],
+    ["failed: UPDATE stays, with the banner, so the next press pauses", false, ["UPDATE"], ["watch progress", `failure ${NOT_UPDATED_TEXT}`]],
   ])("a download that answers false, %s", async (_case, paused, states, last) => {
     const pausedRun: PlayRun = { signal: new AbortController().signal, paused: () => paused };
     const { shown, done, stored, commandsCalled } = run({ check_client_updates: checks(oneFile), client_update: answer(false) }, { run: pausedRun });
@@ -125,7 +125,7 @@ describe("runPlayFlow", () => {
     await done;
     expect(commandsCalled()).toEqual(["get_outputs", "check_client_updates", "client_update", "get_outputs", "check_client_updates"]);
     expect(stored()).toEqual(["UPDATE", "PLAY"]);
-    expect(shown.slice(-3)).toEqual(["release", "state PLAY", `notice ${NOT_UPDATED_TEXT}`]);
+    expect(shown.slice(-3)).toEqual(["release", "state PLAY", `failure ${NOT_UPDATED_TEXT}`]);
   });
 
   it("starts the game with the recommended memory when the build's memory is 0, and stores nothing of it", async () => {
@@ -191,13 +191,15 @@ describe("a stopped run (sign-out, account switch, closing the window)", () => {
     ["the download, which still answers true", "client_update", 1],
     ["the catalogue after the download", "get_outputs", 2],
     ["the check after the download", "check_client_updates", 2],
+    ["the game, which then ends", "start_game", 1],
   ];
 
-  it.each(phases)("stopped during %s makes no further call: no state, no download with the old token, no game", async (_phase, where, nth) => {
+  it.each(phases)("stopped during %s makes no further call and shows nothing: no state, no release, no game", async (_phase, where, nth) => {
     const answers: Record<string, FakeCommand> = {
       get_outputs: answer([build]),
       check_client_updates: checks(oneFile, []),
       client_update: answer(true),
+      start_game: answer(true),
     };
     let reached: () => void = () => undefined;
     const atPhase = new Promise<void>((resolve) => (reached = resolve));
@@ -222,7 +224,7 @@ describe("a stopped run (sign-out, account switch, closing the window)", () => {
     release();
     await done;
     expect(bridge.calls.slice(callsBefore)).toEqual([]);
-    expect(shown.slice(shownBefore).filter((step) => step.startsWith("state") || step.startsWith("line"))).toEqual([]);
-    expect(shown.at(-1)).toBe("release");
+    // Only the busy layer of a check it was in closes: a layer left open would block the window.
+    expect(shown.slice(shownBefore).filter((step) => step !== "idle")).toEqual([]);
   });
 });

@@ -4,6 +4,8 @@
 // It ends in a state the player can act on whatever the native side or the
 // server answers: at most one download per press, a banner when the build
 // could not be brought up to date, and nothing more once its run is stopped.
+// A download that failed leaves the state at UPDATE, as the state table has
+// it: the next press pauses (PLAY), the one after it checks again.
 import {
   checkClientUpdates,
   clientUpdate,
@@ -43,6 +45,11 @@ export const NO_SERVERS_TEXT = "У сборки нет серверов: игр�
 /** Shown when the build is whole but no server is chosen (none answered and none was picked). */
 export const NO_SERVER_CHOSEN_TEXT = "Выберите сервер в списке, чтобы начать игру.";
 
+/** How a flow ended, for the player: a failure (shown under "Ошибка!") or a plain notice. */
+export type PlayNotice = { text: string; failure: boolean };
+const failed = (text: string): PlayNotice => ({ text, failure: true });
+const noted = (text: string): PlayNotice => ({ text, failure: false });
+
 /** What the flow shows on the page and asks of it. */
 export type PlayView = {
   showPlayState(state: PlayState): void;
@@ -56,8 +63,8 @@ export type PlayView = {
   addConsoleLine(line: string): void;
   /** Makes sure the page follows the build's "progress_" events. */
   watchProgress(): void;
-  /** A text for the player about how the flow ended; null hides it. */
-  showNotice(text: string | null): void;
+  /** How the flow ended, for the player; null hides it. */
+  showNotice(notice: PlayNotice | null): void;
   /** The build's settings record as it is now. */
   settings(): Promise<Settings>;
   /**
@@ -104,7 +111,7 @@ type Pass = { force: boolean; afterDownload: boolean };
 async function playOnce(deps: PlayDeps, view: PlayView, buildId: string, run: PlayRun, pass: Pass): Promise<boolean> {
   const { stores, commands } = deps;
   const stopped = () => run.signal.aborted;
-  const end = async (state: PlayState, notice: string | null = null) => {
+  const end = async (state: PlayState, notice: PlayNotice | null = null) => {
     view.holdButton(false);
     await setPlayState(deps, view, buildId, state);
     if (notice !== null) view.showNotice(notice);
@@ -125,7 +132,7 @@ async function playOnce(deps: PlayDeps, view: PlayView, buildId: string, run: Pl
 
   // The download said every file arrived, yet some are still wanted (a server whose files and
   // catalogue disagree, a disk that loses them): fetching again would never end.
-  if (pass.afterDownload && needed.length > 0) return end(PlayState.PLAY, NOT_UPDATED_TEXT);
+  if (pass.afterDownload && needed.length > 0) return end(PlayState.PLAY, failed(NOT_UPDATED_TEXT));
 
   if (hasEveryFile(needed, output) && !pass.force) {
     await setPlayState(deps, view, buildId, PlayState.INSTALL);
@@ -143,14 +150,15 @@ async function playOnce(deps: PlayDeps, view: PlayView, buildId: string, run: Pl
     const arrived = await commands.clientUpdate(output, settings, profile.token, needed);
     if (stopped()) return false;
     if (arrived) return true;
-    // Paused: the pause has shown PLAY. Failed: the player learns it and may press again.
-    if (!run.paused()) await end(PlayState.PLAY, NOT_UPDATED_TEXT);
+    // Paused: the pause has shown PLAY. Failed: the state stays UPDATE (the next press pauses, the
+    // one after it checks again) and the player learns why; nothing downloads without a press.
+    if (!run.paused()) view.showNotice(failed(NOT_UPDATED_TEXT));
     return false;
   }
 
   const server = await view.selectedServer();
   if (stopped()) return false;
-  if (server === null) return end(PlayState.PLAY, output.client_servers.length === 0 ? NO_SERVERS_TEXT : NO_SERVER_CHOSEN_TEXT);
+  if (server === null) return end(PlayState.PLAY, noted(output.client_servers.length === 0 ? NO_SERVERS_TEXT : NO_SERVER_CHOSEN_TEXT));
 
   const launch = await launchSettings(deps, settings);
   if (stopped()) return false;
@@ -164,6 +172,8 @@ async function playOnce(deps: PlayDeps, view: PlayView, buildId: string, run: Pl
   } catch (reason) {
     reportFailure(`Starting ${buildId}`)(reason);
   }
+  // Stopped while the game ran: whoever stopped the run has set the states already.
+  if (stopped()) return false;
   // Whether the game ran or not, the build can be played again.
   return end(PlayState.PLAY);
 }
@@ -198,5 +208,4 @@ export async function runPlayFlow(deps: PlayDeps, view: PlayView, buildId: strin
       await setPlayState(deps, view, buildId, PlayState.PLAY);
     }
   }
-  if (run.signal.aborted) view.holdButton(false);
 }

@@ -16,7 +16,7 @@ function page(name: string, server: string | null = null) {
     openConsole: () => shown.push("console"),
     addConsoleLine: (line) => shown.push(`line ${line}`),
     watchProgress: () => shown.push("watch progress"),
-    showNotice: (text) => shown.push(`notice ${text}`),
+    showNotice: (notice) => shown.push(`notice ${notice?.text ?? "none"}`),
     settings: async () => settingsOf(`/games/${name}`),
     selectedServer: async () => server,
   };
@@ -103,7 +103,7 @@ describe("playPages runs", () => {
   it("shows how the last run ended to a page that comes back, until the next run clears it", () => {
     const pages = pagesWithStore();
     const view = pages.viewFor("a", page("gone").view);
-    view.showNotice("Не удалось");
+    view.showNotice({ text: "Не удалось", failure: true });
     const back = page("back");
     pages.attach("a", back.view);
     expect(back.shown).toEqual(["notice Не удалось"]);
@@ -111,5 +111,14 @@ describe("playPages runs", () => {
     const again = page("again");
     pages.attach("a", again.view);
     expect(again.shown).toEqual([]);
+  });
+
+  it("forgets how the last runs ended when the runs are stopped: the next account does not see it", () => {
+    const pages = pagesWithStore();
+    pages.viewFor("a", page("gone").view).showNotice({ text: "Не удалось", failure: true });
+    pages.stopAll();
+    const next = page("next account");
+    pages.attach("a", next.view);
+    expect(next.shown).toEqual([]);
   });
 });

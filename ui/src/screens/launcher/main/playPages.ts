@@ -7,10 +7,10 @@
 // The registry also knows every running flow, so that a sign-out, an account
 // switch or the window's close can stop them all, and the settings page can
 // tell whether its build is busy. One registry lives per launcher run
-// (`PlayPagesProvider` in launcherRuntime.tsx).
+// (`LauncherRuntimeProvider` in app/launcherRuntime.tsx).
 import { PlayState, type Settings } from "../../../native";
 import { reportFailure } from "../../../lib/reportFailure";
-import type { PlayRun, PlayView } from "./playFlow";
+import type { PlayNotice, PlayRun, PlayView } from "./playFlow";
 
 type Live = { playState: PlayState | undefined; held: boolean; busy: boolean };
 type Run = { controller: AbortController; paused: boolean; done: Promise<void> };
@@ -18,8 +18,8 @@ type Slot = {
   page: PlayView | undefined;
   runs: Set<Run>;
   live: Live;
-  /** How the last run ended, shown to a page that comes back; cleared by the next run. */
-  notice: string | null;
+  /** How the last run ended, shown to a page that comes back; cleared by the next run, or when the runs are stopped. */
+  notice: PlayNotice | null;
   watchers: Set<(running: boolean) => void>;
 };
 
@@ -42,7 +42,10 @@ export type PlayPages = {
   run(buildId: string, flow: (run: PlayRun) => Promise<void>): void;
   /** The player paused the build's download with the button. */
   markPaused(buildId: string): void;
-  /** Stops every running flow: none makes another call or sets another state. */
+  /**
+   * Stops every running flow: none makes another call or sets another state.
+   * How the last runs ended is forgotten: it belongs to the account leaving.
+   */
   stopAll(): void;
   /** The builds with a running flow. */
   runningBuilds(): string[];
@@ -97,9 +100,9 @@ export function createPlayPages(deps: PlayPagesDeps): PlayPages {
           target.live.busy = busy;
           shown()?.setBusy(busy);
         },
-        showNotice(text) {
-          target.notice = text;
-          shown()?.showNotice(text);
+        showNotice(notice) {
+          target.notice = notice;
+          shown()?.showNotice(notice);
         },
         openInstallDialog: () => shown()?.openInstallDialog(),
         openConsole: () => shown()?.openConsole(),
@@ -133,6 +136,7 @@ export function createPlayPages(deps: PlayPagesDeps): PlayPages {
     },
     stopAll() {
       for (const entry of allRuns()) entry.controller.abort();
+      for (const target of slots.values()) target.notice = null;
     },
     runningBuilds: () => [...slots.entries()].filter(([, target]) => target.runs.size > 0).map(([id]) => id),
     async settled() {

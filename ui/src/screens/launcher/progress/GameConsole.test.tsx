@@ -1,7 +1,7 @@
 import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "../../../test/fakeBridge";
-import { CONSOLE_LINE_LIMIT, createConsoleLines } from "./consoleLines";
+import { CONSOLE_CUT_TEXT, CONSOLE_LINE_LIMIT, createConsoleLines } from "./consoleLines";
 import { GameConsole } from "./GameConsole";
 
 const shownLines = () => [...document.querySelectorAll("[data-console-line]")].map((line) => line.textContent);
@@ -31,6 +31,25 @@ describe("console lines", () => {
     expect(lines.all()).toHaveLength(CONSOLE_LINE_LIMIT);
     expect(lines.all()[0]).toBe("line 2501");
     expect(lines.all().at(-1)).toBe(`line ${CONSOLE_LINE_LIMIT + 2_500}`);
+  });
+
+  it("keeps every line of the run for the copy, however many the view lets go", () => {
+    const lines = createConsoleLines();
+    for (let n = 1; n <= CONSOLE_LINE_LIMIT + 2_500; n += 1) lines.add(`line ${n}`);
+    const copied = lines.text().split("\n");
+    expect(copied).toHaveLength(CONSOLE_LINE_LIMIT + 2_500);
+    expect(copied[0]).toBe("line 1");
+    expect(copied.at(-1)).toBe(`line ${CONSOLE_LINE_LIMIT + 2_500}`);
+    lines.clear();
+    expect(lines.text()).toBe("");
+  });
+
+  it("holds the copy within its limit and ends it with a line saying so; the view goes on", () => {
+    // Each line costs its length and a line break: "aaaa" and "bbbb" fit in 12, "cccc" does not.
+    const lines = createConsoleLines(3, 12);
+    for (const line of ["aaaa", "bbbb", "cccc", "dd"]) lines.add(line);
+    expect(lines.text()).toBe(`aaaa\nbbbb\n${CONSOLE_CUT_TEXT}`);
+    expect(lines.all()).toEqual(["bbbb", "cccc", "dd"]);
   });
 });
 

@@ -37,8 +37,8 @@ function open(commands: Record<string, FakeCommand> = {}, installed: InstalledCl
   return { bridge, page };
 }
 
-async function openLoaded(commands: Record<string, FakeCommand> = {}) {
-  const opened = open(commands);
+async function openLoaded(commands: Record<string, FakeCommand> = {}, installed: InstalledClient[] = [stored]) {
+  const opened = open(commands, installed);
   await advance(500);
   await settle(opened.bridge);
   return opened;
@@ -87,6 +87,12 @@ describe("SettingsPage entry", () => {
     expect(box("Автоматическое обновление")).toBeChecked();
     expect(box("Запускать лаунчер вместе с компьютером")).toBeChecked();
     expect(bridge.writes("persistent")).toEqual([]);
+    // The record, then the start with the system, then the memory an empty field stands for.
+    expect(bridge.commandNames().filter((name) => name !== "get_storage_value")).toEqual([
+      "get_manager_value",
+      "shell:autostart_is_enabled",
+      "get_recommended_ram",
+    ]);
   });
 
   it("closes the overlay and shows nothing for a build without settings", async () => {
@@ -120,6 +126,38 @@ describe("SettingsPage fields", () => {
     expect(field(marker).value).toBe(shown);
     const before = { ...stored.settings, network: { ...stored.settings.network, range_kb: 50 } };
     expect(storedSettings(bridge)).toEqual({ ...before, ...change });
+  });
+
+  // Preact's runtime does not put a field back when a change leaves the stored value as it was.
+  it.each([
+    ["the speed field at 0 with -1 typed", "data-speed-field", { network: { auto_update: true, range_kb: 0 } }, "-1", "0"],
+    ["the memory field at 16384 with 20000 typed", "data-memory-field", { ram: 16384 }, "20000", "16384"],
+    ["the memory field at 16384 with one more digit typed", "data-memory-field", { ram: 16384 }, "163840", "16384"],
+    ["the memory field at 0 with -3 typed", "data-memory-field", { ram: 0 }, "-3", "0"],
+  ])("%s shows the value stored", async (_case, marker, start, typed, shown) => {
+    const settings = { ...stored.settings, ...start };
+    const { bridge } = await openLoaded({}, [{ ...stored, settings }]);
+    fireEvent.input(field(marker), { target: { value: typed } });
+    await settle(bridge);
+    expect(field(marker).value).toBe(shown);
+    expect(storedSettings(bridge)).toEqual(settings);
+  });
+
+  it("the start-with-the-system box shows the state it had when the shell's call fails", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    let asked = 0;
+    const { bridge } = await openLoaded({
+      "shell:autostart_is_enabled": () => {
+        if (asked++ > 0) throw "no autostart folder";
+        return true;
+      },
+    });
+    const autostart = box("Запускать лаунчер вместе с компьютером");
+    fireEvent.click(autostart);
+    await settle(bridge);
+    // The input's tick is what fills the drawn box; the mark is drawn from the page's state.
+    expect(autostart).toBeChecked();
+    expect(autostart.closest(".checkbox")?.querySelector(".checkbox__mark")).not.toBeNull();
   });
 
   it("the memory bar follows a drag over the whole window, and its fill follows the value", async () => {

@@ -5,10 +5,11 @@ import { guardView } from "../../../flows/screenFlow";
 import { useScreenFlow } from "../../../flows/useScreenFlow";
 import { reportFailure } from "../../../lib/reportFailure";
 import { useShared } from "../../../lib/useShared";
-import { saveClientSettings } from "../../../stores/clientSettings";
 import { BusyOverlay } from "../../../widgets/BusyOverlay";
 import { Button } from "../../../widgets/Button";
 import { Checkbox } from "../../../widgets/Checkbox";
+import { ErrorBanner } from "../../../widgets/ErrorBanner";
+import { NumberField } from "../../../widgets/NumberField";
 import { readMemoryField, readSpeedField } from "./fieldRules";
 import { ConfirmDeleteDialog } from "./ConfirmDeleteDialog";
 import { MemoryBar } from "./MemoryBar";
@@ -44,7 +45,7 @@ const same = (a: Settings, b: Settings) =>
 
 /** Page "settings": one build's settings, each change stored at once. */
 export function SettingsPage({ buildId }: Props) {
-  const { plays, settingsSaves } = useLauncherRuntime();
+  const { plays, settings: buildSettings } = useLauncherRuntime();
   // The page's record of the build's settings: what it shows, and the latest one between renders
   // (a drag sends many changes in a row).
   const record = useShared<Settings | null>(null);
@@ -57,6 +58,7 @@ export function SettingsPage({ buildId }: Props) {
   const [autostart, setAutostart] = useState(false);
   const [folderBusy, setFolderBusy] = useState(false);
   const [deleteBusy, setDeleteBusy] = useState(false);
+  const [storeNotice, setStoreNotice] = useState<string | null>(null);
 
   useEffect(() => plays.watch(buildId, setInUse), [plays, buildId]);
 
@@ -78,19 +80,24 @@ export function SettingsPage({ buildId }: Props) {
       },
       setFolderBusy,
       setDeleteBusy,
+      showStoreNotice: setStoreNotice,
     };
   }, [record]);
 
-  const start = useScreenFlow("Settings page", (signal) => enterSettings(settingsDeps, guardView(view, signal), signal, buildId));
+  const start = useScreenFlow("Settings page", (signal) =>
+    enterSettings(settingsDeps, guardView(view, signal), signal, buildId, buildSettings),
+  );
 
-  const change = (edit: (current: Settings) => Settings) => {
+  /** Changes the page's record and stores it; answers the record now held. */
+  const change = (edit: (current: Settings) => Settings): Settings | null => {
     const current = record.get();
-    if (!current) return;
+    if (!current) return null;
     const next = edit(current);
-    if (same(current, next)) return;
+    if (same(current, next)) return current;
     record.set(next);
-    // Through the one queue, so an older record never lands after a newer one.
-    settingsSaves.run(() => saveClientSettings(settingsDeps, buildId, next)).catch(reportFailure("Storing the build's settings"));
+    // In the run's one settings queue, so an older record never lands after a newer one.
+    buildSettings.save(buildId, next).catch(reportFailure("Storing the build's settings"));
+    return next;
   };
   const setNetwork = (network: Partial<Settings["network"]>) =>
     change((current) => ({ ...current, network: { ...current.network, ...network } }));
@@ -99,18 +106,18 @@ export function SettingsPage({ buildId }: Props) {
     <div className="settings-page" data-page="settings" data-build={buildId} data-loaded={String(settings !== null)}>
       {settings && (
         <div className="settings-page__column">
+          {storeNotice !== null && <ErrorBanner notice message={storeNotice} className="settings-page__notice" />}
           <section className="settings-page__section">
             <h2 className="settings-page__heading">Оперативная память</h2>
             <MemoryBar value={settings.ram} onChange={(ram) => change((current) => ({ ...current, ram }))} />
             <div className="settings-page__field-row">
-              <input
+              <NumberField
                 id="settings-memory"
-                type="number"
                 className="settings-page__number"
                 data-memory-field=""
                 aria-describedby={settings.ram <= 0 ? "settings-memory-hint" : undefined}
-                value={String(settings.ram)}
-                onChange={(event) => change((current) => ({ ...current, ram: readMemoryField(event.target.value) }))}
+                value={settings.ram}
+                commit={(text) => change((current) => ({ ...current, ram: readMemoryField(text) }))?.ram ?? settings.ram}
               />
               <label className="settings-page__note" htmlFor="settings-memory">
                 MB
@@ -142,13 +149,12 @@ export function SettingsPage({ buildId }: Props) {
           <section className="settings-page__section">
             <h2 className="settings-page__heading">Параметры загрузки</h2>
             <div className="settings-page__field-row">
-              <input
+              <NumberField
                 id="settings-speed"
-                type="number"
                 className="settings-page__number"
                 data-speed-field=""
-                value={String(settings.network.range_kb)}
-                onChange={(event) => setNetwork({ range_kb: readSpeedField(event.target.value) })}
+                value={settings.network.range_kb}
+                commit={(text) => setNetwork({ range_kb: readSpeedField(text) })?.network.range_kb ?? settings.network.range_kb}
               />
               <label className="settings-page__note" htmlFor="settings-speed">
                 Ограничить скорость загрузки (КБ/с, 0: неограниченно)
@@ -179,7 +185,7 @@ export function SettingsPage({ buildId }: Props) {
               className="settings-page__button"
               disabled={inUse}
               aria-describedby={inUse ? "settings-in-use" : undefined}
-              onClick={() => start((signal) => changeFolder(settingsDeps, guardView(view, signal), buildId, settingsSaves))}
+              onClick={() => start((signal) => changeFolder(settingsDeps, guardView(view, signal), buildId, buildSettings))}
             >
               Сменить папку
             </Button>
@@ -195,7 +201,7 @@ export function SettingsPage({ buildId }: Props) {
               <Button
                 variant="secondary"
                 className="settings-page__button"
-                onClick={() => start((signal) => resetSettings(settingsDeps, guardView(view, signal), buildId, settings, settingsSaves))}
+                onClick={() => start((signal) => resetSettings(settingsDeps, guardView(view, signal), buildId, settings, buildSettings))}
               >
                 Сбросить настройки
               </Button>

@@ -14,16 +14,17 @@ import {
 } from "../../../native";
 import { wait as realWait, whileBusy, type Wait } from "../../../flows/screenFlow";
 import { joinPath } from "../../../lib/pathJoin";
-import { loadClientSettings, saveClientSettings, type ClientSettingsDeps } from "../../../stores/clientSettings";
-import type { SaveQueue } from "../../../stores/saveQueue";
-import { stores as realStores } from "../../../stores/storedValues";
 import { reportFailure } from "../../../lib/reportFailure";
+import type { BuildSettings } from "../../../stores/buildSettings";
+import { pickGameFolder } from "../gameFolder";
 
 /** The page holds the overlay this long before reading the settings. */
 export const SETTINGS_WAIT_MS = 500;
 
-export type SettingsDeps = ClientSettingsDeps & {
-  commands: ClientSettingsDeps["commands"] & {
+export type SettingsDeps = {
+  commands: {
+    getDefaultSettings: typeof getDefaultSettings;
+    getRecommendedRam: typeof getRecommendedRam;
     moveFromTo: typeof moveFromTo;
     openFolder: typeof openFolder;
     recursiveDelete: typeof recursiveDelete;
@@ -38,7 +39,6 @@ export type SettingsDeps = ClientSettingsDeps & {
 };
 
 export const settingsDeps: SettingsDeps = {
-  stores: realStores,
   commands: { getDefaultSettings, getRecommendedRam, moveFromTo, openFolder, recursiveDelete },
   shell: { isAutostartEnabled, enableAutostart, disableAutostart, pickFolder },
   wait: realWait,
@@ -55,26 +55,38 @@ export type SettingsView = {
   showGameDir(gameDir: string): void;
   setFolderBusy(busy: boolean): void;
   setDeleteBusy(busy: boolean): void;
+  /** Something the player must be told once (a damaged stored list was moved aside). */
+  showStoreNotice(text: string): void;
 };
 
-/** On entry, after the wait: the build's settings, then whether the launcher starts with the system. */
-export async function enterSettings(deps: SettingsDeps, view: SettingsView, signal: AbortSignal, buildId: string): Promise<void> {
+/**
+ * On entry, after the wait: the build's settings (read in the settings
+ * queue, after every write asked before), whether the launcher starts with
+ * the system, then the memory an empty field stands for.
+ */
+export async function enterSettings(
+  deps: SettingsDeps,
+  view: SettingsView,
+  signal: AbortSignal,
+  buildId: string,
+  buildSettings: BuildSettings,
+): Promise<void> {
   if (!(await deps.wait(SETTINGS_WAIT_MS, signal))) return;
   let settings: Settings | undefined;
   try {
-    settings = await loadClientSettings(deps, buildId);
+    settings = await buildSettings.load(buildId, view.showStoreNotice);
   } finally {
     // A failed read must not leave the overlay over the whole window.
     if (!settings) view.showNothing();
   }
   if (!settings) return;
   view.showSettings(settings);
+  view.showAutostart(await deps.shell.isAutostartEnabled());
   try {
     view.showRecommendedRam(await deps.commands.getRecommendedRam());
   } catch (reason) {
     reportFailure("Reading the recommended memory")(reason);
   }
-  view.showAutostart(await deps.shell.isAutostartEnabled());
 }
 
 /** Flips the start with the system from what the shell says now, not from what the box showed. */
@@ -91,23 +103,14 @@ export async function toggleAutostart(deps: SettingsDeps, view: SettingsView): P
 /**
  * Lets the player pick a folder; the build's folder becomes the picked one
  * + the build's id, is stored, and the game is moved there. Cancelling
- * changes nothing. The read and the write run in the settings queue, after
- * the saves asked before, so none of them can put the old folder back.
+ * changes nothing.
  */
-export async function changeFolder(deps: SettingsDeps, view: SettingsView, buildId: string, saves: SaveQueue): Promise<void> {
+export async function changeFolder(deps: SettingsDeps, view: SettingsView, buildId: string, buildSettings: BuildSettings): Promise<void> {
   await whileBusy(view.setFolderBusy, async () => {
-    const picked = await deps.shell.pickFolder();
-    if (picked === null) return;
-    const folder = joinPath(picked, buildId);
-    const old = await saves.run(async () => {
-      const settings = await loadClientSettings(deps, buildId);
-      if (!settings) return undefined;
-      view.showGameDir(folder);
-      await saveClientSettings(deps, buildId, { ...settings, game_dir: folder });
-      return settings.game_dir;
-    });
-    if (old === undefined) return;
-    await deps.commands.moveFromTo(old, folder);
+    const changed = await pickGameFolder(deps.shell.pickFolder, buildSettings, buildId);
+    if (!changed) return;
+    view.showGameDir(changed.after.game_dir);
+    await deps.commands.moveFromTo(changed.before.game_dir, changed.after.game_dir);
   });
 }
 
@@ -116,7 +119,13 @@ export function openLogs(deps: SettingsDeps, gameDir: string): Promise<void> {
 }
 
 /** The configured defaults and the recommended memory, the folder kept; start with the system off. */
-export async function resetSettings(deps: SettingsDeps, view: SettingsView, buildId: string, shown: Settings, saves: SaveQueue): Promise<void> {
+export async function resetSettings(
+  deps: SettingsDeps,
+  view: SettingsView,
+  buildId: string,
+  shown: Settings,
+  buildSettings: BuildSettings,
+): Promise<void> {
   const defaults = await deps.commands.getDefaultSettings();
   const ram = await deps.commands.getRecommendedRam();
   const reset: Settings = {
@@ -131,7 +140,7 @@ export async function resetSettings(deps: SettingsDeps, view: SettingsView, buil
     view.showAutostart(false);
   } finally {
     // The reset settings are stored even when the shell could not switch the start off.
-    await saves.run(() => saveClientSettings(deps, buildId, reset));
+    await buildSettings.save(buildId, reset);
   }
 }
 
