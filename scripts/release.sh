@@ -22,8 +22,11 @@
 # Development keys never ship: without --test-release the script refuses the development settings
 # (config/ or its store constant), a settings folder without its own keys, and a release without a
 # code-signing certificate. --test-release (for trying the command, and for the tests) takes the
-# development settings, generates throw-away keys and a throw-away certificate for what is missing
-# (their private halves in OUT/test-release-keys/, never in a settings folder) and says so.
+# development settings, generates throw-away keys and a throw-away certificate (their private
+# halves in OUT/test-release-keys/, never in a settings folder) and says so. It refuses real signing
+# keys (--update-key, --code-signing): a test release must never carry an operator's signature. Its
+# files are named with TEST-RELEASE- in front (TEST-RELEASE-quillstone-launcher_VERSION_amd64.deb,
+# ..., TEST-RELEASE-SHA256SUMS), so that none passes for a release.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -56,6 +59,9 @@ for file in app.json protocol.json build.json hidden.json; do
   [ -f "$settings/$file" ] || refuse "$settings has no $file"
 done
 [ -z "$p12" ] || [ -n "$p12_password" ] || refuse "--code-signing needs --code-signing-password FILE"
+if $test_release && [ -n "$update_key$p12$p12_password" ]; then
+  refuse "a test release signs with throw-away keys only: drop --update-key and --code-signing (or drop --test-release)"
+fi
 
 # What marks development keys and settings.
 development_store_constant=$(sed -n 's/.*"store_constant": *"\([^"]*\)".*/\1/p' "$repo/config/build.json")
@@ -91,7 +97,10 @@ $test_release || check_update_key
 
 mkdir -p "$out"
 out=$(absolute "$out")
-rm -f "$out"/*.deb "$out"/*-setup.exe "$out"/*.update "$out/SHA256SUMS"
+rm -f "$out"/*.deb "$out"/*-setup.exe "$out"/*.update "$out"/*SHA256SUMS
+# What marks a test release's files.
+mark=""
+$test_release && mark="TEST-RELEASE-"
 work="$repo/build/release-work"
 rm -rf "$work"
 mkdir -p "$work"
@@ -133,10 +142,10 @@ LDFLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now" \
 cmake --build "$linux" -j "$(nproc)"
 (umask 022 && cpack --config "$linux/CPackConfig.cmake" -B "$work/deb" >"$work/cpack.log") || { cat "$work/cpack.log" >&2; exit 1; }
 version=$(dpkg-deb -f "$work"/deb/*.deb Version)
-cp "$work"/deb/*.deb "$out/"
+for deb in "$work"/deb/*.deb; do cp "$deb" "$out/$mark$(basename "$deb")"; done
 (umask 022 && cpack --config "$linux/CPackServerConfig.cmake" -B "$work/server-deb" >"$work/cpack-server.log") ||
   { cat "$work/cpack-server.log" >&2; exit 1; }
-cp "$work"/server-deb/*.deb "$out/"
+for deb in "$work"/server-deb/*.deb; do cp "$deb" "$out/$mark$(basename "$deb")"; done
 
 # Windows, release configuration; the build-time tools from the Linux release build.
 windows="$repo/build/release-windows"
@@ -146,18 +155,18 @@ cmake --preset windows -B "$windows" -DCMAKE_BUILD_TYPE=Release -DQUILL_BUILD_TE
   -DQUILL_SETTINGS_DIR="$settings" -DQUILL_HOST_TOOLS_BUILD="$linux" \
   -DQUILL_CODE_SIGNING_PKCS12= -DQUILL_CODE_SIGNING_PASSWORD_FILE= "${signing[@]}" >/dev/null
 cmake --build "$windows" -j "$(nproc)" --target quill_windows_installer
-cp "$windows/installer/QuillstoneLauncher-$version-setup.exe" "$out/"
+cp "$windows/installer/QuillstoneLauncher-$version-setup.exe" "$out/${mark}QuillstoneLauncher-$version-setup.exe"
 
 # The update images: the programs as shipped (stripped; on Windows also Authenticode-signed),
 # with the version and the signature the launchers check (a launcher takes only a newer one).
 # (scripts/make-update-image.sh, which the update test uses too.)
-scripts/make-update-image.sh --strip "$linux/tools/sign-launcher-image" "$update_key" "$version" "$linux/QuillstoneLauncher" \
-  "$out/quillstone-launcher-$version-linux.update"
-scripts/make-update-image.sh "$linux/tools/sign-launcher-image" "$update_key" "$version" \
-  "$windows/installer/files/QuillstoneLauncher.exe" "$out/QuillstoneLauncher-$version-windows.update"
+scripts/make-update-image.sh --strip "$linux/tools/sign-launcher-image" "$update_key" "$version" linux-x86_64 \
+  "$linux/QuillstoneLauncher" "$out/${mark}quillstone-launcher-$version-linux.update"
+scripts/make-update-image.sh "$linux/tools/sign-launcher-image" "$update_key" "$version" windows-x86_64 \
+  "$windows/installer/files/QuillstoneLauncher.exe" "$out/${mark}QuillstoneLauncher-$version-windows.update"
 
-(cd "$out" && sha256sum -- *.deb *-setup.exe *.update >SHA256SUMS)
+(cd "$out" && sha256sum -- *.deb *-setup.exe *.update >"${mark}SHA256SUMS")
 echo "release $version in $out:"
-(cd "$out" && ls -l -- *.deb *-setup.exe *.update SHA256SUMS)
+(cd "$out" && ls -l -- *.deb *-setup.exe *.update "${mark}SHA256SUMS")
 $test_release && echo "(a test release: throw-away keys in $out/test-release-keys; never give it to players)"
 exit 0

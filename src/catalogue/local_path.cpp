@@ -1,5 +1,9 @@
 #include "catalogue/local_path.hpp"
 
+#include <string>
+#include <unordered_map>
+
+#include "common/unicode_upper.hpp"
 #include "common/utf8_path.hpp"
 #include "catalogue/records.hpp"
 
@@ -20,6 +24,19 @@ std::optional<std::string_view> path_inside_build(std::string_view id, std::stri
         left.remove_prefix(slash + 1);
     }
     return inside;
+}
+
+std::unordered_set<std::string_view> names_differing_only_in_case(std::span<const std::string_view> names) {
+    std::unordered_map<std::string, std::string_view> first_of;  // upper case -> the first name that has it
+    std::unordered_set<std::string_view> clashing;
+    for (const std::string_view name : names) {
+        const auto [found, added] = first_of.try_emplace(unicode_upper(name), name);
+        if (!added && found->second != name) {
+            clashing.insert(found->second);
+            clashing.insert(name);
+        }
+    }
+    return clashing;
 }
 
 std::optional<std::filesystem::path> local_path_of(std::string_view game_dir, std::string_view id,

@@ -1,9 +1,35 @@
 #include "catalogue/records.hpp"
 
+#include <algorithm>
+#include <array>
+
+#include "common/unicode_upper.hpp"
+
 namespace quill::catalogue {
+namespace {
+
+// Windows opens a device for these names in every folder, whatever follows a first dot ("nul.txt",
+// "CON.tar.gz") and whatever the case; blanks before that dot count for nothing.
+bool is_device_name(std::string_view name) {
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (stem.ends_with(' ')) stem.remove_suffix(1);
+    const std::string upper = unicode_upper(stem);
+    static constexpr std::array<std::string_view, 6> kDevices{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    if (std::ranges::find(kDevices, upper) != kDevices.end()) return true;
+    if (!upper.starts_with("COM") && !upper.starts_with("LPT")) return false;
+    // COM0-COM9 and LPT0-LPT9, and the superscript ones (¹ ² ³) Windows takes as digits too.
+    const std::string_view number = std::string_view(upper).substr(3);
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" || number == "\xC2\xB2" ||
+           number == "\xC2\xB3";
+}
+
+}  // namespace
 
 bool is_plain_folder_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
+    // Windows drops a trailing dot or blank ("a." is "a"), and gives device names a meaning of their
+    // own: one catalogue serves both systems, so such names are refused on both.
+    if (name.ends_with('.') || name.ends_with(' ') || is_device_name(name)) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':') return false;

@@ -63,8 +63,10 @@ struct Output {
     bool operator==(const Output&) const = default;
 };
 
-// One path element that cannot leave its parent folder or name another place: not empty, not "."
-// or "..", and free of "/", "\", ":" and control characters.
+// One path element that cannot leave its parent folder or name another place on either system:
+// not empty, not "." or "..", free of "/", "\", ":" and control characters, not ending in a dot or
+// a blank, and no Windows device name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in any
+// case, with or without an extension).
 bool is_plain_folder_name(std::string_view name);
 
 Json to_json(const FileMeta& v);

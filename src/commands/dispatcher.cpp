@@ -22,8 +22,8 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view args_text, Rep
 
     ParsedJson args;
     if (!args_text.empty()) {
-        auto parsed = parse_json(args_text);
-        if (!parsed) {
+        auto parsed = parse_json(args_text, kArgumentLimits);
+        if (!parsed) {  // the parser's text never quotes the arguments: a password may be among them
             reply(fail("invalid args for command `" + std::string(name) + "`: ", parsed.error()));
             return true;
         }
@@ -34,9 +34,14 @@ bool Dispatcher::dispatch(std::string_view name, std::string_view args_text, Rep
         return true;
     }
     auto shared_args = std::make_shared<ParsedJson>(std::move(args));
-    runtime_.submit([this, command, shared_args, reply = std::move(reply)] {
-        reply(run_command(*command, context_, *shared_args));
+    auto shared_reply = std::make_shared<ReplyFn>(std::move(reply));
+    const bool taken = runtime_.submit([this, command, shared_args, shared_reply] {
+        (*shared_reply)(run_command(*command, context_, *shared_args));
     });
+    if (!taken) {
+        (*shared_reply)(fail(ErrorKind::Unavailable, "command `" + std::string(name) + "` not started: " +
+                                                         std::to_string(TaskRuntime::kMaxTasks) + " commands are running already"));
+    }
     return true;
 }
 

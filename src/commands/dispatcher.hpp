@@ -14,6 +14,11 @@ namespace quill::commands {
 
 using ReplyFn = std::function<void(CommandReply)>;
 
+// The bounds of a call's arguments: nested like any document from outside, but as many values as
+// the largest catalogue the launcher accepts (64 MiB of builds), which the page hands back to the
+// session store.
+inline constexpr JsonLimits kArgumentLimits{.max_depth = 64, .max_values = 16'777'216};
+
 class Dispatcher {
 public:
     explicit Dispatcher(CommandContext context, std::span<const Command> table = command_table());

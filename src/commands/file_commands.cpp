@@ -32,11 +32,16 @@ CommandReply open_folder(const CommandContext&, std::string path) {
     return Json(nullptr);
 }
 
+// A relative path would land wherever the working folder is, and a share (\\server\share) makes
+// the system sign in there with the player's credentials: such a path is one the commands cannot
+// use, and they answer as for any other (the move did not start; the folder still stands).
 CommandReply move_from_to(const CommandContext&, std::string from, std::string to) {
+    if (!platform::is_absolute_local_path(from) || !platform::is_absolute_local_path(to)) return Json(false);
     return Json(rest::move_from_to(path_from_utf8(from), path_from_utf8(to), rest::parallel_pool()));
 }
 
 CommandReply recursive_delete(const CommandContext&, std::string path) {
+    if (!platform::is_absolute_local_path(path)) return Json(true);
     return Json(rest::recursive_delete(path_from_utf8(path)));
 }
 

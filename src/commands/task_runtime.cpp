@@ -11,8 +11,9 @@ TaskRuntime::~TaskRuntime() {
     for (auto& worker : workers_) worker.join();
 }
 
-void TaskRuntime::submit(std::function<void()> task) {
+bool TaskRuntime::submit(std::function<void()> task) {
     std::lock_guard lock(mutex_);
+    if (running_ + queue_.size() >= kMaxTasks) return false;
     queue_.push_back(std::move(task));
     // Idle workers that were already woken for earlier tasks are not counted twice: a worker stops
     // being idle the moment it takes a task, under this same lock.
@@ -22,6 +23,7 @@ void TaskRuntime::submit(std::function<void()> task) {
     } else {
         wake_.notify_one();
     }
+    return true;
 }
 
 bool TaskRuntime::busy() const {

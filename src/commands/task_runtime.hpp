@@ -2,7 +2,8 @@
 // The runtime that runs every command except the inline ones. A task may block for minutes (a
 // download, a running game), so a task never waits for a free worker: when none is idle, a new
 // worker starts. Workers stay for the life of the runtime; their number is the largest number of
-// tasks that ever ran at once.
+// tasks that ever ran at once, at most kMaxTasks: a page script that starts calls without end
+// gets a refusal, not a thread each.
 
 #include <deque>
 #include <functional>
@@ -21,7 +22,12 @@ public:
     // Runs what is queued, then waits for every running task to end.
     ~TaskRuntime();
 
-    void submit(std::function<void()> task);
+    // Far more than the interface ever has outstanding (a download and a game per build, a few
+    // short calls).
+    static constexpr std::size_t kMaxTasks = 256;
+
+    // False, and the task dropped unrun, when kMaxTasks tasks are queued or running already.
+    bool submit(std::function<void()> task);
     std::size_t worker_count() const;
     // Whether a task is queued or running.
     bool busy() const;

@@ -62,12 +62,6 @@ public:
         frames_.pop_back();
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-        error_ = e.what();
-        return false;
-    }
-
-    const std::string& error() const { return error_; }
     std::vector<JsonPath> take_duplicates() { return std::move(duplicates_); }
 
 private:
@@ -108,22 +102,92 @@ private:
     std::vector<Frame> frames_;
     Json* member_ = nullptr;
     std::vector<JsonPath> duplicates_;
+};
+
+// Passes the parser's events on to `Inner` while the document stays within its limits; past them
+// it stops the parse. Also keeps the parser's error text, cut before the text it last read.
+template <class Inner>
+class LimitedSax {
+public:
+    using number_integer_t = typename Inner::number_integer_t;
+    using number_unsigned_t = typename Inner::number_unsigned_t;
+    using number_float_t = typename Inner::number_float_t;
+    using string_t = typename Inner::string_t;
+    using binary_t = typename Inner::binary_t;
+
+    LimitedSax(Inner& inner, const JsonLimits& limits) : inner_(inner), limits_(limits) {}
+
+    bool null() { return counted() && inner_.null(); }
+    bool boolean(bool v) { return counted() && inner_.boolean(v); }
+    bool number_integer(number_integer_t v) { return counted() && inner_.number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) { return counted() && inner_.number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) { return counted() && inner_.number_float(v, s); }
+    bool string(string_t& v) { return counted() && inner_.string(v); }
+    bool binary(binary_t& v) { return counted() && inner_.binary(v); }
+    bool key(string_t& k) { return inner_.key(k); }
+    bool start_object(std::size_t n) { return opened() && inner_.start_object(n); }
+    bool end_object() { return --depth_, inner_.end_object(); }
+    bool start_array(std::size_t n) { return opened() && inner_.start_array(n); }
+    bool end_array() { return --depth_, inner_.end_array(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        // "...; last read: '<text>'" (or "number overflow parsing '<text>'") would echo the
+        // document, which may be a page call's password or a stored value: the text stops before.
+        std::string what = e.what();
+        for (const std::string_view quoted : {"; last read:", " '"}) {
+            if (const auto at = what.find(quoted); at != std::string::npos) what.erase(at);
+        }
+        error_ = std::move(what);
+        return false;
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    bool counted() {
+        if (++values_ <= limits_.max_values) return true;
+        error_ = "the JSON document holds more than " + std::to_string(limits_.max_values) + " values";
+        return false;
+    }
+    bool opened() {
+        if (!counted()) return false;
+        if (++depth_ <= limits_.max_depth) return true;
+        error_ = "the JSON document nests deeper than " + std::to_string(limits_.max_depth) + " levels";
+        return false;
+    }
+
+    Inner& inner_;
+    JsonLimits limits_;
+    std::size_t values_ = 0;
+    std::size_t depth_ = 0;
     std::string error_;
 };
 
+template <class Document, class Inner>
+Result<void> run_parse(std::string_view text, Inner& inner, const JsonLimits& limits) {
+    LimitedSax<Inner> sax(inner, limits);
+    if (Document::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, true)) return {};
+    return fail(ErrorKind::InvalidData, sax.error().empty() ? std::string("invalid JSON") : sax.error());
+}
+
 }  // namespace
 
-Result<ParsedJson> parse_json(std::string_view text) {
+Result<ParsedJson> parse_json(std::string_view text, const JsonLimits& limits) {
     ParsedJson parsed;
     DuplicateTrackingSax sax(parsed.value);
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json, true);
-    if (!ok) return fail(ErrorKind::InvalidData, sax.error().empty() ? std::string("invalid JSON") : sax.error());
+    if (auto r = run_parse<Json>(text, sax, limits); !r) return std::unexpected(r.error());
     parsed.duplicates = sax.take_duplicates();
     return parsed;
 }
 
-Result<Json> parse_json_strict(std::string_view text) {
-    auto parsed = parse_json(text);
+Result<nlohmann::json> parse_sorted_json(std::string_view text, const JsonLimits& limits) {
+    nlohmann::json document;
+    nlohmann::detail::json_sax_dom_parser<nlohmann::json> sax(document, false);
+    if (auto r = run_parse<nlohmann::json>(text, sax, limits); !r) return std::unexpected(r.error());
+    return document;
+}
+
+Result<Json> parse_json_strict(std::string_view text, const JsonLimits& limits) {
+    auto parsed = parse_json(text, limits);
     if (!parsed) return std::unexpected(parsed.error());
     if (!parsed->duplicates.empty()) return fail(ErrorKind::InvalidData, describe_duplicate(parsed->duplicates.front()));
     return std::move(parsed->value);

@@ -1,6 +1,6 @@
 #include "config/config_state.hpp"
 
-#include "common/lazy.hpp"
+#include "platform/lazy.hpp"
 #include "common/utf8.hpp"
 
 namespace quill::config {
@@ -31,14 +31,18 @@ ConfigStateResult build_config_state(const SealedDocument& app_config, const Sea
 
 ProtocolEnvResult build_protocol_env(const SealedDocument& protocol) { return decode_document<ProtocolEnv>(protocol); }
 
-const ConfigStateResult& config_state() {
-    static const Lazy<ConfigStateResult> state([] { return build_config_state(sealed::app_config(), sealed::server_key()); });
-    return state.get();
-}
+namespace {
 
-const ProtocolEnvResult& protocol_env() {
-    static const Lazy<ProtocolEnvResult> env([] { return build_protocol_env(sealed::protocol()); });
-    return env.get();
-}
+// Constant-initialised at namespace scope: a function's static would be guarded by the runtime's
+// own once-lock, which in the Windows build sits on the thread library platform::Lazy avoids.
+constinit const platform::Lazy<ConfigStateResult> kConfigState(
+    [] { return build_config_state(sealed::app_config(), sealed::server_key()); });
+constinit const platform::Lazy<ProtocolEnvResult> kProtocolEnv([] { return build_protocol_env(sealed::protocol()); });
+
+}  // namespace
+
+const ConfigStateResult& config_state() { return kConfigState.get(); }
+
+const ProtocolEnvResult& protocol_env() { return kProtocolEnv.get(); }
 
 }  // namespace quill::config

@@ -88,6 +88,9 @@ Result<void> set_value(const PersistentStore& store, const std::string& name, co
     document[name] = StoreDocument(value);
     auto text = write_store_document(document);
     if (!text) return fail("fail serialize json ", text.error());
+    // A store its own reader would refuse (past the bounds of a document from outside) would be
+    // replaced by an empty one at the next read: it is never written.
+    if (auto back = read_store_document(*text); !back) return fail("fail serialize json ", back.error());
     auto sealed = seal_store(*text, store.key_source);
     if (!sealed) return std::unexpected(sealed.error());
     if (auto written = write_store_file(store, path, *sealed); !written) return fail("fail write file ", written.error());

@@ -1,14 +1,15 @@
 #pragma once
 // The interface's in-memory name-to-value store for the life of the process. Sharded, each shard
-// under its own reader-writer lock, so that tasks may use it alongside the main thread.
+// under its own reader-writer lock (the platform's: platform/sync.hpp), so that tasks may use it
+// alongside the main thread.
 
 #include <array>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "common/json.hpp"
+#include "platform/sync.hpp"
 
 namespace quill::manager {
 
@@ -22,7 +23,7 @@ public:
 private:
     static constexpr std::size_t kShards = 16;
     struct Shard {
-        mutable std::shared_mutex lock;
+        mutable platform::SharedMutex lock;
         std::unordered_map<std::string, Json> values;
     };
     Shard& shard_for(std::string_view name);

@@ -1,5 +1,7 @@
 #include "manager/store_document.hpp"
 
+#include "common/json.hpp"
+
 namespace quill::manager {
 
 Result<std::string> write_store_document(const StoreDocument& document) {
@@ -11,12 +13,11 @@ Result<std::string> write_store_document(const StoreDocument& document) {
 }
 
 Result<StoreDocument> read_store_document(std::string_view text) {
-    StoreDocument document;
-    try {
-        document = StoreDocument::parse(text);
-    } catch (const StoreDocument::exception& e) {
-        return fail(ErrorKind::InvalidData, e.what());
-    }
+    // Bounded like every document from outside, and its errors never quote the text (it holds
+    // what the player asked to keep, a password among it).
+    auto parsed = parse_sorted_json(text);
+    if (!parsed) return std::unexpected(parsed.error());
+    StoreDocument document = std::move(*parsed);
     if (!document.is_object()) return fail(ErrorKind::InvalidData, "expected a JSON object, found " + std::string(document.type_name()));
     return document;
 }

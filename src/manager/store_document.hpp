@@ -17,8 +17,8 @@ using StoreDocument = nlohmann::json;
 // The document's text. Fails with the writer's description (a text that is not UTF-8).
 Result<std::string> write_store_document(const StoreDocument& document);
 
-// The text as a JSON object. Fails with the parser's description, or when the value is not an
-// object.
+// The text as a JSON object. Fails with the parser's description, when the document goes past
+// the bounds of every document from outside (common/json.hpp), or when the value is not an object.
 Result<StoreDocument> read_store_document(std::string_view text);
 
 }  // namespace quill::manager

@@ -1,15 +1,16 @@
 #pragma once
-// The mutex and condition variable of the launcher's threads. Where the standard ones are sound
-// (Linux) they are the standard ones. In the Windows build they would sit on winpthreads, the
-// posix thread model of MinGW-w64, whose mutex can lose a wake-up: a thread woken from a condition
-// variable then waits forever for a mutex that no thread holds (seen under Wine with a dozen
-// threads waking at once, about once in a few hundred rounds). There they are the system's own
-// slim reader/writer lock and condition variable. Both work with std::lock_guard, std::scoped_lock
-// and std::unique_lock.
+// The mutex, reader-writer lock and condition variable of the launcher's threads. Where the
+// standard ones are sound (Linux) they are the standard ones. In the Windows build they would sit
+// on winpthreads, the posix thread model of MinGW-w64, whose mutex can lose a wake-up: a thread
+// woken from a condition variable then waits forever for a mutex that no thread holds (seen under
+// Wine with a dozen threads waking at once, about once in a few hundred rounds). There they are
+// the system's own slim reader/writer lock and condition variable. They work with
+// std::lock_guard, std::scoped_lock, std::unique_lock and (SharedMutex) std::shared_lock.
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 
 namespace quill::platform {
 
@@ -28,6 +29,24 @@ public:
 private:
     friend class ConditionVariable;
     void* lock_ = nullptr;  // an SRWLOCK: one pointer, SRWLOCK_INIT is all zero; needs no release
+};
+
+// Many readers or one writer.
+class SharedMutex {
+public:
+    SharedMutex() = default;
+    SharedMutex(const SharedMutex&) = delete;
+    SharedMutex& operator=(const SharedMutex&) = delete;
+
+    void lock() noexcept;
+    bool try_lock() noexcept;
+    void unlock() noexcept;
+    void lock_shared() noexcept;
+    bool try_lock_shared() noexcept;
+    void unlock_shared() noexcept;
+
+private:
+    void* lock_ = nullptr;  // an SRWLOCK
 };
 
 class ConditionVariable {
@@ -65,6 +84,7 @@ private:
 #else
 
 using Mutex = std::mutex;
+using SharedMutex = std::shared_mutex;
 using ConditionVariable = std::condition_variable;
 
 #endif

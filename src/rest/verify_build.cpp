@@ -112,10 +112,16 @@ std::vector<catalogue::FileRequest> check_client_updates(const catalogue::Output
     }
     if (fastest) return needed;
 
+    std::vector<std::string_view> names;
+    names.reserve(files.size());
+    for (const catalogue::FileMeta* meta : files) names.push_back(meta->download_path);
+    const auto clashing = catalogue::names_differing_only_in_case(names);
     std::vector<Entry> entries;
     entries.reserve(files.size());
     for (const catalogue::FileMeta* meta : files) {
-        const auto inside = catalogue::path_inside_build(output.id, meta->download_path);
+        // Names that differ only in case are refused like names that lead outside: needed, never read.
+        const auto inside = clashing.contains(meta->download_path) ? std::nullopt
+                                                                    : catalogue::path_inside_build(output.id, meta->download_path);
         entries.push_back(Entry{meta, inside, !inside || is_verified(*inside, output.verify_components)});
     }
     // One flag per entry, written by one task each (bytes, not vector<bool>: no shared words).

@@ -9,27 +9,11 @@
 #include <system_error>
 #include <thread>
 
-#include "common/hex.hpp"
+#include "common/one_line.hpp"
 #include "platform/sync.hpp"
 
 namespace quill::server_pinger {
 namespace {
-
-// The address comes from the catalogue: its control characters are written as \xNN, so that it can
-// neither break the line nor forge another.
-std::string one_line(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (byte >= 0x20 && byte != 0x7f) {
-            out += c;
-        } else {
-            out += "\\x" + to_hex(std::span(&byte, 1));
-        }
-    }
-    return out;
-}
 
 // The error stream, shared by the threads of one call: one whole line at a time.
 struct ErrorLines {
@@ -38,6 +22,7 @@ struct ErrorLines {
 
     void write(const ServerAddress& server, std::string_view reason) noexcept {
         try {
+            // The address comes from the catalogue.
             const std::string line =
                 one_line("Server status of " + server.addr + ":" + std::to_string(server.port) + ": " + std::string(reason)) +
                 "\n";

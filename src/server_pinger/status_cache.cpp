@@ -18,7 +18,20 @@ std::optional<ServerStatus> ServerStatusCache::fresh(const std::string& addr, st
 void ServerStatusCache::store(const std::string& addr, std::int32_t port, const ServerStatus& status, TimePoint stored_at) {
     auto key = std::make_pair(addr, port);  // copied before locking: nothing that can fail waits on the lock
     std::lock_guard lock(mutex_);
+    if (entries_.size() >= kMaxEntries && !entries_.contains(key)) make_room(stored_at);
     entries_.insert_or_assign(std::move(key), Entry{status, stored_at});
+}
+
+void ServerStatusCache::make_room(TimePoint now) {
+    std::erase_if(entries_, [now](const auto& entry) { return entry.second.stored_at + kFreshFor <= now; });
+    if (entries_.size() < kMaxEntries) return;
+    const auto oldest = std::ranges::min_element(entries_, {}, [](const auto& entry) { return entry.second.stored_at; });
+    entries_.erase(oldest);
+}
+
+std::size_t ServerStatusCache::size() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
 }
 
 ServerStatusCache& server_status_cache() {

@@ -25,12 +25,18 @@ public:
     using TimePoint = std::chrono::steady_clock::time_point;
     // An entry aged this much (in whole seconds) or more is asked again.
     static constexpr std::chrono::seconds kFreshFor{300};
+    // The most servers remembered: far more than every build's servers together, but a page
+    // script asking for ever new addresses must not grow the map for the whole run. A new entry
+    // beyond it first drops the entries that are no longer fresh, then the oldest.
+    static constexpr std::size_t kMaxEntries = 4096;
 
     // The entry for (addr, port) when it was stored less than kFreshFor before `now`; an entry
     // stored after `now` counts as just stored.
     std::optional<ServerStatus> fresh(const std::string& addr, std::int32_t port, TimePoint now) const;
-    // Inserts or overwrites the entry.
+    // Inserts or overwrites the entry (making room as kMaxEntries says).
     void store(const std::string& addr, std::int32_t port, const ServerStatus& status, TimePoint stored_at);
+    // How many servers it remembers.
+    std::size_t size() const;
 
     // The helper threads of all calls that share this cache are bounded together: overlapping
     // `ping` calls (a page script may start many) never hold more than `limit` between them.
@@ -46,6 +52,8 @@ private:
     };
     mutable platform::Mutex mutex_;
     std::map<std::pair<std::string, std::int32_t>, Entry> entries_;
+
+    void make_room(TimePoint now);  // with mutex_ held
 };
 
 // The process-wide cache, created empty on first use.

@@ -22,24 +22,16 @@ Result<std::uint64_t> random_payload() {
 
 }  // namespace
 
-Result<platform::Socket> connect_game_server(std::string_view host, std::int32_t port) {
+Result<platform::Socket> connect_game_server(std::string_view host, std::int32_t port, const stream::ExchangeDeadline& deadline) {
     if (port < 0 || port > 65535) return fail(ErrorKind::InvalidInput, "invalid port value");
-    auto addresses = platform::resolve(host, static_cast<std::uint16_t>(port));
-    if (!addresses) return std::unexpected(addresses.error());
-    Error last{ErrorKind::InvalidInput, "could not resolve to any addresses"};
-    for (const auto& address : *addresses) {
-        auto socket = platform::connect_to(address, kConnectTimeoutMs);
-        if (socket) return socket;
-        last = socket.error();
-    }
-    return std::unexpected(last);
+    return stream::open_socket(host, static_cast<std::uint16_t>(port), deadline, kConnectTimeoutMs);
 }
 
 Result<ServerStatus> query_server_status(std::string_view addr, std::int32_t port, const MonotonicClock& clock,
                                          const StatusConnect& connect) {
     auto deadline = std::make_shared<stream::ExchangeDeadline>(kIoTimeoutMs);
     deadline->restart(kExchangeDeadline);
-    auto socket = connect(addr, port);
+    auto socket = connect(addr, port, *deadline);
     if (!socket) return std::unexpected(socket.error());
     // The ping goes out in two writes; without this the second waits for the first one's
     // acknowledgement, and the round trip measures the peer's delayed-ACK timer instead.

@@ -12,6 +12,7 @@
 #include "platform/socket.hpp"
 #include "server_pinger/server_status.hpp"
 #include "server_pinger/status_cache.hpp"
+#include "stream/connection.hpp"
 
 namespace quill::server_pinger {
 
@@ -23,12 +24,14 @@ inline constexpr std::uint32_t kIoTimeoutMs = 2000;
 // read time-out is cut off here, not hours later.
 inline constexpr std::chrono::milliseconds kExchangeDeadline{5000};
 
-// Opens the TCP connection to a game server.
-using StatusConnect = std::function<Result<platform::Socket>(std::string_view host, std::int32_t port)>;
+// Opens the TCP connection to a game server within what the exchange's deadline leaves.
+using StatusConnect =
+    std::function<Result<platform::Socket>(std::string_view host, std::int32_t port, const stream::ExchangeDeadline& deadline)>;
 
-// Resolves "host:port" and connects to the first address that accepts within kConnectTimeoutMs.
-// A port outside 0-65535 does not resolve.
-Result<platform::Socket> connect_game_server(std::string_view host, std::int32_t port);
+// Resolves "host:port" and connects to the first address that accepts, each attempt within
+// kConnectTimeoutMs and all of it, the resolution included, within the deadline. A port outside
+// 0-65535 does not resolve.
+Result<platform::Socket> connect_game_server(std::string_view host, std::int32_t port, const stream::ExchangeDeadline& deadline);
 
 Result<ServerStatus> query_server_status(std::string_view addr, std::int32_t port, const MonotonicClock& clock,
                                          const StatusConnect& connect);

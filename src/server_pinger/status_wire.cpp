@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "common/json.hpp"
 #include "common/utf8.hpp"
 #include "stream/codec.hpp"
 
@@ -16,7 +15,7 @@ constexpr std::uint8_t kNextStateStatus = 1;
 constexpr std::int32_t kPongId = 1;
 
 // A non-negative integer keeps its low 32 bits, read as signed; anything else is 0.
-std::int32_t count_of(const nlohmann::json& players, const char* member) {
+std::int32_t count_of(const Json& players, const char* member) {
     const auto found = players.find(member);
     if (found == players.end() || !found->is_number_unsigned()) return 0;
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(found->get<std::uint64_t>()));
@@ -57,8 +56,9 @@ std::array<std::uint8_t, 9> ping_body(std::uint64_t payload) {
 }
 
 std::optional<PlayerCounts> player_counts(std::string_view status_text) {
-    const auto document = nlohmann::json::parse(status_text, nullptr, false);
-    if (document.is_discarded()) return std::nullopt;
+    const auto parsed = parse_json(status_text);
+    if (!parsed) return std::nullopt;
+    const Json& document = parsed->value;
     PlayerCounts counts;
     if (!document.is_object()) return counts;
     const auto players = document.find("players");

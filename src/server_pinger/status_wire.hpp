@@ -43,7 +43,7 @@ struct PlayerCounts {
 
 // `players.online` and `players.max` of a status document; a member that is missing or not a
 // non-negative integer counts 0, a larger one keeps its low 32 bits. nullopt when the text is not
-// JSON.
+// JSON or goes past the bounds of a document from outside (common/json.hpp).
 std::optional<PlayerCounts> player_counts(std::string_view status_text);
 
 // Length, packet id (neither checked), then the status text: a length-prefixed UTF-8 JSON document.

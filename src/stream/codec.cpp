@@ -21,7 +21,7 @@ Result<std::array<std::uint8_t, N>> read_array(ByteReader& in) {
     return bytes;
 }
 
-Result<std::vector<std::uint8_t>> read_prefixed(ByteReader& in) { return read_bytes(in, 0); }
+Result<std::vector<std::uint8_t>> read_prefixed(ByteReader& in, std::size_t max_length) { return read_bytes(in, 0, max_length); }
 
 }  // namespace
 
@@ -125,16 +125,16 @@ Result<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size_h
     return bytes;
 }
 
-Result<std::string> read_string(ByteReader& in) {
-    auto bytes = read_prefixed(in);
+Result<std::string> read_string(ByteReader& in, std::size_t max_length) {
+    auto bytes = read_prefixed(in, max_length);
     if (!bytes) return std::unexpected(bytes.error());
     std::string text(bytes->begin(), bytes->end());
     if (auto bad = utf8_error(text)) return fail(ErrorKind::InvalidData, std::move(*bad));
     return text;
 }
 
-Result<std::string> read_ascii_string(ByteReader& in) {
-    auto bytes = read_prefixed(in);
+Result<std::string> read_ascii_string(ByteReader& in, std::size_t max_length) {
+    auto bytes = read_prefixed(in, max_length);
     if (!bytes) return std::unexpected(bytes.error());
     for (const auto b : *bytes) {
         if (b >= 0x80) return fail(ErrorKind::InvalidData, "Non-ASCII characters detected");

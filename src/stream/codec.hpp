@@ -36,8 +36,8 @@ Result<std::int64_t> read_int64(ByteReader& in);
 // A length above `max_length` is refused before anything is allocated.
 Result<std::vector<std::uint8_t>> read_bytes(ByteReader& in, std::int32_t size_hint,
                                              std::size_t max_length = kMaxArrayLength);
-Result<std::string> read_string(ByteReader& in);
-Result<std::string> read_ascii_string(ByteReader& in);
+Result<std::string> read_string(ByteReader& in, std::size_t max_length = kMaxArrayLength);
+Result<std::string> read_ascii_string(ByteReader& in, std::size_t max_length = kMaxArrayLength);
 Result<Uuid> read_uuid(ByteReader& in);
 
 Result<void> write_all(ByteWriter& out, std::span<const std::uint8_t> bytes);

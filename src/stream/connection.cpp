@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <system_error>
+#include <thread>
 
+#include "platform/sync.hpp"
 #include "quill_build_settings.hpp"
 #include "stream/codec.hpp"
 
@@ -35,6 +38,11 @@ void ExchangeDeadline::restart(std::optional<std::chrono::milliseconds> budget) 
     } else {
         at_.reset();
     }
+}
+
+std::optional<std::chrono::milliseconds> ExchangeDeadline::left() const {
+    if (!at_) return std::nullopt;
+    return std::chrono::ceil<std::chrono::milliseconds>(*at_ - Clock::now());
 }
 
 Result<std::uint32_t> ExchangeDeadline::next_timeout_ms() const {
@@ -90,22 +98,75 @@ std::optional<std::chrono::milliseconds> chunk_deadline(std::int32_t timeout_ms)
     return std::chrono::milliseconds(timeout_ms) * kChunkDeadlineFactor;
 }
 
-Result<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses, std::uint32_t timeout_ms) {
+Result<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses) {
     if (addresses.empty()) return fail(ErrorKind::InvalidInput, "could not resolve to any addresses");
     Error last;
     for (const auto& address : addresses) {
-        auto socket = platform::connect_to(address, timeout_ms);
+        auto socket = platform::connect_to(address);
         if (socket) return std::move(*socket);
         last = std::move(socket.error());
     }
     return std::unexpected(std::move(last));
 }
 
-Result<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses) {
-    if (addresses.empty()) return fail(ErrorKind::InvalidInput, "could not resolve to any addresses");
+Dialer system_dialer() {
+    return Dialer{
+        .resolve = [](std::string_view host, std::uint16_t port) { return platform::resolve(host, port); },
+        .connect = [](const platform::SocketAddress& address, std::optional<std::uint32_t> timeout_ms) {
+            return timeout_ms ? platform::connect_to(address, *timeout_ms) : platform::connect_to(address);
+        },
+    };
+}
+
+namespace {
+
+Error too_long() { return Error{ErrorKind::Other, "The exchange took too long"}; }
+
+// The system's resolver takes as long as it takes (seconds per unanswered server, several
+// servers): it runs on a thread of its own, and the exchange stops waiting for it at its deadline.
+// The thread then finishes alone and drops its answer.
+Result<std::vector<platform::SocketAddress>> resolve_within(const Dialer::Resolve& resolve, std::string_view host, std::uint16_t port,
+                                                            std::chrono::milliseconds budget) {
+    struct Shared {
+        platform::Mutex mutex;
+        platform::ConditionVariable done;
+        std::optional<Result<std::vector<platform::SocketAddress>>> answer;
+    };
+    auto shared = std::make_shared<Shared>();
+    try {
+        std::thread([shared, resolve, host = std::string(host), port] {
+            auto answer = resolve(host, port);
+            const std::lock_guard lock(shared->mutex);
+            shared->answer.emplace(std::move(answer));
+            shared->done.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        return fail(ErrorKind::Os, std::string("no thread for the name's resolution: ") + e.what());
+    }
+    std::unique_lock lock(shared->mutex);
+    if (!shared->done.wait_for(lock, budget, [&] { return shared->answer.has_value(); })) return std::unexpected(too_long());
+    return std::move(*shared->answer);
+}
+
+}  // namespace
+
+Result<platform::Socket> open_socket(std::string_view host, std::uint16_t port, const ExchangeDeadline& deadline,
+                                     std::optional<std::uint32_t> attempt_ms, const Dialer& dialer) {
+    const auto budget = deadline.left();
+    if (budget && budget->count() <= 0) return std::unexpected(too_long());
+    auto addresses = budget ? resolve_within(dialer.resolve, host, port, *budget) : dialer.resolve(host, port);
+    if (!addresses) return std::unexpected(addresses.error());
+    if (addresses->empty()) return fail(ErrorKind::InvalidInput, "could not resolve to any addresses");
     Error last;
-    for (const auto& address : addresses) {
-        auto socket = platform::connect_to(address);
+    for (const auto& address : *addresses) {
+        // Each attempt gets what the ones before it left.
+        std::optional<std::uint32_t> limit = attempt_ms;
+        if (const auto left = deadline.left()) {
+            if (left->count() <= 0) return std::unexpected(too_long());
+            const auto ms = static_cast<std::uint32_t>(std::min<std::int64_t>(left->count(), std::numeric_limits<std::uint32_t>::max()));
+            limit = limit ? std::min(*limit, ms) : ms;
+        }
+        auto socket = dialer.connect(address, limit);
         if (socket) return std::move(*socket);
         last = std::move(socket.error());
     }
@@ -146,11 +207,9 @@ Result<Connection> connect(const Stream& stream, std::uint8_t kind) {
     auto deadline = std::make_shared<ExchangeDeadline>(stream.timeout_ms > 0 ? static_cast<std::uint32_t>(stream.timeout_ms)
                                                                               : std::numeric_limits<std::uint32_t>::max());
     deadline->restart(exchange_deadline(stream.timeout_ms, kind));
-    auto addresses = platform::resolve(stream.host, static_cast<std::uint16_t>(stream.port));
-    if (!addresses) return std::unexpected(addresses.error());
-    auto connect_ms = deadline->next_timeout_ms();
-    if (!connect_ms) return std::unexpected(connect_ms.error());
-    auto socket = stream.timeout_ms > 0 ? connect_first(*addresses, *connect_ms) : connect_first(*addresses);
+    // Each connect attempt has the read time-out at most; none without a configured one.
+    const auto attempt_ms = stream.timeout_ms > 0 ? std::optional(static_cast<std::uint32_t>(stream.timeout_ms)) : std::nullopt;
+    auto socket = open_socket(stream.host, static_cast<std::uint16_t>(stream.port), *deadline, attempt_ms);
     if (!socket) return std::unexpected(socket.error());
 
     // From here on, returning drops the socket (and its duplicate), which closes both.

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/error.hpp"
@@ -46,6 +48,8 @@ public:
     // The time-out for the next read or write; fails with "The exchange took too long" once the
     // deadline has passed.
     Result<std::uint32_t> next_timeout_ms() const;
+    // What is left until the deadline (zero or less once it has passed); nothing: no deadline.
+    std::optional<std::chrono::milliseconds> left() const;
 
 private:
     std::uint32_t io_timeout_ms_;
@@ -101,8 +105,25 @@ Result<std::uint32_t> effective_timeout_ms(std::int32_t configured);
 
 // Connects to the first address that accepts, in the given order; the last failure otherwise.
 Result<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses);
-// The same, each attempt giving up after `timeout_ms`.
-Result<platform::Socket> connect_first(const std::vector<platform::SocketAddress>& addresses, std::uint32_t timeout_ms);
+
+// The resolver and the connect that open_socket uses: the system's, or a test's.
+struct Dialer {
+    using Resolve = std::function<Result<std::vector<platform::SocketAddress>>(std::string_view host, std::uint16_t port)>;
+    // `timeout_ms` nothing: a plain blocking connect.
+    using Connect = std::function<Result<platform::Socket>(const platform::SocketAddress& address, std::optional<std::uint32_t> timeout_ms)>;
+    Resolve resolve;
+    Connect connect;
+};
+Dialer system_dialer();
+
+// Resolves `host` and connects to the first of its addresses that accepts, all inside `deadline`:
+// the name's resolution gives up when the deadline passes (the resolver itself has no time-out of
+// its own), and each connect attempt gets what is left, at most `attempt_ms`, so a name with many
+// dead addresses cannot stretch the exchange. Without a deadline nor `attempt_ms`, the resolution
+// and each connect wait as long as the system does. Fails with the last attempt's failure, with
+// "could not resolve to any addresses", or with "The exchange took too long".
+Result<platform::Socket> open_socket(std::string_view host, std::uint16_t port, const ExchangeDeadline& deadline,
+                                     std::optional<std::uint32_t> attempt_ms, const Dialer& dialer = system_dialer());
 
 // Opens the connection and performs the handshake for `kind`.
 Result<Connection> connect(const Stream& stream, std::uint8_t kind);

@@ -4,6 +4,7 @@
 
 #include "quill_build_settings.hpp"
 #include "common/version.hpp"
+#include "crypto/signed_message.hpp"
 
 namespace quill::util {
 namespace {
@@ -59,24 +60,38 @@ std::optional<SignedImageParts> split_signed_image(std::span<const std::uint8_t>
     if (image.size() < mark + kLengthField) return std::nullopt;
     const auto tail = image.last(mark);
     if (!std::equal(tail.begin(), tail.end(), kImageSignatureMark.begin())) return std::nullopt;
-    const auto length_bytes = image.subspan(image.size() - mark - kLengthField, kLengthField);
-    std::size_t length = 0;
-    for (const auto b : length_bytes) length = (length << 8) | b;
-    if (length == 0 || length > kMaxSignature || length + kImageVersionBytes > image.size() - mark - kLengthField) return std::nullopt;
-    const std::size_t signed_size = image.size() - mark - kLengthField - length;
-    const auto version = image.subspan(signed_size - kImageVersionBytes, kImageVersionBytes);
-    return SignedImageParts{image.first(signed_size - kImageVersionBytes),
+    const std::size_t length = big_endian(image.subspan(image.size() - mark - kLengthField, kLengthField));
+    std::size_t left = image.size() - mark - kLengthField;  // bytes before the length field
+    if (length == 0 || length > kMaxSignature || length + 1 > left) return std::nullopt;
+    left -= length;
+    const std::size_t signature_at = left;
+    const std::size_t system_length = image[left - 1];
+    left -= 1;
+    if (system_length + kImageVersionBytes > left) return std::nullopt;
+    left -= system_length;
+    const auto system = image.subspan(left, system_length);
+    const auto version = image.subspan(left - kImageVersionBytes, kImageVersionBytes);
+    return SignedImageParts{image.first(left - kImageVersionBytes),
                             LauncherVersion{big_endian(version.subspan(0, 4)), big_endian(version.subspan(4, 4)), big_endian(version.subspan(8, 4))},
-                            image.first(signed_size), image.subspan(signed_size, length)};
+                            std::string_view(reinterpret_cast<const char*>(system.data()), system.size()), image.first(left),
+                            image.subspan(signature_at, length)};
 }
 
-Result<void> verify_launcher_image(std::span<const std::uint8_t> image,
-                                   const std::optional<crypto::RsaPublicKey>& key, const LauncherVersion& running) {
+std::vector<std::uint8_t> launcher_image_message(std::string_view system, std::span<const std::uint8_t> content) {
+    return crypto::signed_message(crypto::kLauncherImageTag, system, content);
+}
+
+Result<void> verify_launcher_image(std::span<const std::uint8_t> image, const std::optional<crypto::RsaPublicKey>& key,
+                                   const LauncherVersion& running, std::string_view system) {
     if (!key) return fail(ErrorKind::Unavailable, "the build has no usable update-signing key");
     const auto parts = split_signed_image(image);
     if (!parts) return fail(ErrorKind::InvalidData, "the image carries no signature");
-    if (!crypto::rsa_verify_sha256(*key, parts->signed_bytes, parts->signature)) {
+    if (!crypto::rsa_verify_sha256(*key, launcher_image_message(parts->system, parts->content), parts->signature)) {
         return fail(ErrorKind::InvalidData, "the image's signature does not verify");
+    }
+    // Signed, so the name is the operators': an image for the other system would not even start.
+    if (parts->system != system) {
+        return fail(ErrorKind::InvalidData, "the image is for " + std::string(parts->system) + ", not " + std::string(system));
     }
     if (parts->version <= running) {
         return fail(ErrorKind::InvalidData, "the image's version " + to_string(parts->version) + " is not above this launcher's " + to_string(running));

@@ -61,15 +61,23 @@ out=$("$invoke" get_launcher_update 2>"$work/err") || fail "get_launcher_update 
 [ "$out" = '[]' ] || fail "get_launcher_update took an unsigned launcher: $out"
 grep -q '^Refused launcher update: the image carries no signature$' "$work/err" || fail "no refusal on stderr: $(cat "$work/err")"
 stop_server
+# A signed image for the other system is refused before anything is saved.
+"$sign" "$signing_key" 1000.0.0 windows-x86_64 "$work/program.bin" "$work/data/launcher/launcher.bin" || fail "signing failed"
+start_server --data "$work/data"
+out=$("$invoke" get_launcher_update 2>"$work/err") || fail "get_launcher_update failed"
+[ "$out" = '[]' ] || fail "get_launcher_update took a launcher for the other system: $(echo "$out" | head -c 80)"
+grep -q '^Refused launcher update: the image is for windows-x86_64, not linux-x86_64$' "$work/err" \
+  || fail "no refusal of the other system's image on stderr: $(cat "$work/err")"
+stop_server
 # A signed image no newer than the running launcher is refused as well (no rolling back).
-"$sign" "$signing_key" 0.0.1 "$work/program.bin" "$work/data/launcher/launcher.bin" || fail "signing failed"
+"$sign" "$signing_key" 0.0.1 linux-x86_64 "$work/program.bin" "$work/data/launcher/launcher.bin" || fail "signing failed"
 start_server --data "$work/data"
 out=$("$invoke" get_launcher_update 2>"$work/err") || fail "get_launcher_update failed"
 [ "$out" = '[]' ] || fail "get_launcher_update took an older launcher: $(echo "$out" | head -c 80)"
 grep -q '^Refused launcher update: the image.s version 0.0.1 is not above this launcher.s ' "$work/err" \
   || fail "no refusal of the older image on stderr: $(cat "$work/err")"
 stop_server
-"$sign" "$signing_key" 1000.0.0 "$work/program.bin" "$work/data/launcher/launcher.bin" || fail "signing failed"
+"$sign" "$signing_key" 1000.0.0 linux-x86_64 "$work/program.bin" "$work/data/launcher/launcher.bin" || fail "signing failed"
 expected="[$(od -An -tu1 -v "$work/data/launcher/launcher.bin" | tr -s ' \n' ',' | sed 's/^,//; s/,$//')]"
 start_server --data "$work/data"
 out=$("$invoke" get_launcher_update) || fail "get_launcher_update failed"

@@ -28,10 +28,12 @@ if [ -n "$wine_run" ]; then
   # A Linux path as the Windows program sees it (Wine's Z: drive).
   native_path() { printf 'Z:%s' "${1//\//\\}"; }
   name=QuillstoneLauncher.exe
+  system=windows-x86_64
 else
   run() { "$@"; }
   native_path() { printf '%s' "$1"; }
   name=QuillstoneLauncher
+  system=linux-x86_64
 fi
 
 start_server() {
@@ -57,9 +59,9 @@ only_the_launcher() { [ "$(ls -A "$app")" = "$name" ]; }
 [ "$(run "$program" --version)" = "QuillstoneLauncher $version" ] || fail "the installed launcher says $(run "$program" --version)"
 [ "$(run "$launcher_next" --version)" = "QuillstoneLauncher $next" ] || fail "the next launcher says $(run "$launcher_next" --version)"
 
-"$make_image" --strip "$sign" "$key" "$next" "$launcher_next" "$work/next.update" || fail "making the update image failed"
+"$make_image" --strip "$sign" "$key" "$next" "$system" "$launcher_next" "$work/next.update" || fail "making the update image failed"
 openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$work/other.pem" 2>/dev/null || fail "no key"
-"$make_image" --strip "$sign" "$work/other.pem" "$next" "$launcher_next" "$work/other-key.update" \
+"$make_image" --strip "$sign" "$work/other.pem" "$next" "$system" "$launcher_next" "$work/other-key.update" \
   || fail "making the image with another key failed"
 
 # With no server the check fails at the connection: "no update" below means the server answered.

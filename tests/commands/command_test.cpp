@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <future>
 #include <atomic>
+#include <future>
+#include <thread>
 
 #include "commands/dispatcher.hpp"
 #include "support/countdown.hpp"
@@ -75,6 +76,19 @@ TEST(ArgumentDecoding, FailuresNameTheCommandAndTheArgument) {
     EXPECT_TRUE(broken.error().message.starts_with("invalid args for command `echo_path`: ")) << broken.error().message;
 }
 
+// Arguments that do not parse fail the call with the parser's text, which never quotes them: a
+// password may be among them.
+TEST(ArgumentDecoding, ParseErrorsNeverQuoteTheArguments) {
+    Dispatcher dispatcher({}, test_table());
+    for (const char* args : {R"({"path":"hunter2-secret" x})", R"({"path": hunter2-secret})", R"({"path":"hunter2-secret)",
+                             R"({"path": ["hunter2-secret"})"}) {
+        auto reply = dispatch_and_wait(dispatcher, "echo_path", args);
+        ASSERT_FALSE(reply) << args;
+        EXPECT_TRUE(reply.error().message.starts_with("invalid args for command `echo_path`: ")) << reply.error().message;
+        EXPECT_EQ(reply.error().message.find("hunter2"), std::string::npos) << reply.error().message;
+    }
+}
+
 TEST(ArgumentDecoding, BodyDoesNotRunWhenAnArgumentFails) {
     static std::atomic<int> runs{0};
     static const std::vector<Command> table{make_command(
@@ -134,6 +148,39 @@ TEST(TaskRuntime, ManyBlockedTasksStillLeaveRoom) {
     runtime.submit([&] { quick.set_value(); });
     EXPECT_EQ(quick.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     release.count_down();
+}
+
+// A page script that starts calls without end gets refusals past the bound, not a thread each;
+// room comes back as calls end.
+TEST(TaskRuntime, TasksBeyondTheBoundAreRefusedWithAClearFailure) {
+    static test::Countdown release(1);
+    static test::Countdown started(TaskRuntime::kMaxTasks);
+    static const std::vector<Command> table{make_command(
+        "block", Runs::Task, +[](const CommandContext&) -> CommandReply {
+            started.count_down();
+            release.wait();
+            return Json(true);
+        })};
+    std::atomic<std::size_t> answered{0};
+    {
+        Dispatcher dispatcher({}, table);  // its destructor waits for the tasks
+        for (std::size_t i = 0; i < TaskRuntime::kMaxTasks; ++i) {
+            ASSERT_TRUE(dispatcher.dispatch("block", "", [&](CommandReply r) {
+                EXPECT_TRUE(r);
+                ++answered;
+            }));
+        }
+        started.wait();
+        const auto refused = dispatch_and_wait(dispatcher, "block", "");
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message, "command `block` not started: 256 commands are running already");
+        release.count_down();
+        while (answered < TaskRuntime::kMaxTasks) std::this_thread::yield();
+        // The room is back once they have ended.
+        while (dispatcher.tasks_running()) std::this_thread::yield();
+        EXPECT_TRUE(dispatch_and_wait(dispatcher, "block", ""));
+    }
+    EXPECT_EQ(answered, TaskRuntime::kMaxTasks);
 }
 
 TEST(Emit, NameRule) {

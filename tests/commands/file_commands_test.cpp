@@ -94,6 +94,35 @@ TEST(FileCommands, GameFolderMustBeAnAbsoluteLocalPath) {
 }
 
 // The opener runs what it is handed: only a folder goes to it, never a link, a file or an address.
+// A path that is not an absolute local one (relative: wherever the working folder is; a share: the
+// system signs in there with the player's credentials) is one the commands cannot use: the move
+// does not start and the folder stands, as they answer for any other such path; nothing is touched.
+TEST(FileCommands, MoveAndDeleteTakeOnlyAbsoluteLocalPaths) {
+    TempTree tree(fs::temp_directory_path(), "file-commands-paths");
+    tree.write("from/a/f", "f");
+    const fs::path from = tree.root() / "from";
+    // Relative to the working folder, which holds it.
+    TempTree working(fs::current_path(), "relative");
+    const std::string relative = working.root().filename().string();
+    std::vector<std::string> unusable{relative, relative + "/to"};
+#ifdef _WIN32
+    // The same folder named through the device namespace, and a share.
+    unusable.push_back("\\\\?\\" + fs::absolute(relative).string());
+    unusable.push_back("\\\\127.0.0.1\\share\\to");
+#endif
+    Dispatcher dispatcher({});
+    for (const auto& path : unusable) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(call(dispatcher, "move_from_to", {{"from", from.string()}, {"to", path}}).value(), Json(false));
+        EXPECT_EQ(call(dispatcher, "move_from_to", {{"from", path}, {"to", (tree.root() / "to").string()}}).value(), Json(false));
+        EXPECT_EQ(call(dispatcher, "recursive_delete", {{"path", path}}).value(), Json(true));
+        EXPECT_EQ(quill::test::read_text(from / "a/f"), "f");
+        EXPECT_TRUE(fs::is_directory(relative));
+        EXPECT_FALSE(fs::exists(tree.root() / "to"));
+        EXPECT_FALSE(fs::exists(fs::path(relative) / "to"));
+    }
+}
+
 TEST(FileCommands, OpenFolderOpensOnlyALocalFolder) {
     TempTree tree(fs::temp_directory_path(), "open-folder");
     const fs::path file = tree.write("program.desktop", "[Desktop Entry]");

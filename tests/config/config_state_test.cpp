@@ -4,7 +4,7 @@
 #include <fstream>
 #include <thread>
 
-#include "common/lazy.hpp"
+#include "platform/lazy.hpp"
 #include "config/config_state.hpp"
 
 using namespace quill;
@@ -98,10 +98,12 @@ TEST(ConfigState, DevelopmentBuildDocumentsDecode) {
     EXPECT_EQ(&config::config_state(), &state);  // the same state on every access
 }
 
+std::atomic<int> lazy_builds{0};
+
 TEST(Lazy, ConcurrentFirstAccessBuildsOnce) {
-    std::atomic<int> builds{0};
-    quill::Lazy<int> lazy([&builds] {
-        ++builds;
+    std::atomic<int>& builds = lazy_builds;
+    quill::platform::Lazy<int> lazy([] {
+        ++lazy_builds;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the others arrive meanwhile
         return 42;
     });

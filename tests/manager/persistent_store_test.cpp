@@ -182,6 +182,35 @@ TEST_F(StoreTest, APlaintextThatIsNotAnObjectIsReportedAndReplaced) {
     EXPECT_TRUE(diagnostics_.str().starts_with("fail parse json ")) << diagnostics_.str();
 }
 
+// The store is read like any document from outside (a program of the player's can rewrite it):
+// nesting past the bound is a plaintext that does not parse, and its error quotes nothing of the
+// store. The launcher never writes a store its reader would refuse: that value is not set.
+TEST_F(StoreTest, TheStoreIsBoundedLikeEveryDocumentFromOutside) {
+    const auto deep = [](std::size_t depth) {
+        Json value = Json::array();
+        for (std::size_t i = 1; i < depth; ++i) value = Json::array({value});
+        return value;
+    };
+    seal_as_file(R"({"password": "hunter2-secret", "deep": )" + deep(64).dump() + "}");
+    EXPECT_EQ(manager::get_value(store(), "password").value(), Json(nullptr));
+    EXPECT_EQ(diagnostics_.str(), "fail parse json the JSON document nests deeper than 64 levels\n");
+    EXPECT_EQ(plaintext(), "{}");
+
+    diagnostics_.str("");
+    seal_as_file(R"({"password": "hunter2-secret" "broken"})");
+    EXPECT_EQ(manager::get_value(store(), "password").value(), Json(nullptr));
+    EXPECT_EQ(diagnostics_.str().find("hunter2"), std::string::npos) << diagnostics_.str();
+
+    ASSERT_TRUE(manager::set_value(store(), "kept", 1));
+    ASSERT_TRUE(manager::set_value(store(), "deep", deep(63)));  // 64 levels with the store's own object
+    const auto before = read_bytes(store_file());
+    const auto refused = manager::set_value(store(), "deeper", deep(64));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "fail serialize json the JSON document nests deeper than 64 levels");
+    EXPECT_EQ(read_bytes(store_file()), before);
+    EXPECT_EQ(manager::get_value(store(), "kept").value(), Json(1));
+}
+
 TEST_F(StoreTest, DecryptedBytesThatAreNotUtf8FailWithTheirOwnTexts) {
     seal_as_file("{\"k\": \"\xC3\x28\"}");
     const auto before = read_bytes(store_file());

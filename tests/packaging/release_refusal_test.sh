@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/release.sh refuses, before it builds anything, every release that would ship
-# development keys or settings unless it is told that this is a test release; a folder with an
-# operator's own keys gets past that check but not with an update key that is not its pair.
+# development keys or settings unless it is told that this is a test release, and every test
+# release handed real signing keys; a folder with an operator's own keys gets past that check but
+# not with an update key that is not its pair.
 #
 #   release_refusal_test.sh REPO
 set -u
@@ -30,6 +31,9 @@ printf 'password\n' >"$work/cert.password"
 signing=(--code-signing "$work/cert.p12" --code-signing-password "$work/cert.password")
 
 expect_refusal "--settings DIR is required"
+# A test release never signs with real keys, whatever else it is given.
+expect_refusal "a test release signs with throw-away keys only" --test-release --update-key "$work/update.pem"
+expect_refusal "a test release signs with throw-away keys only" --test-release "${signing[@]}"
 expect_refusal "the settings folder is the development one" --settings "$repo/config" --update-key "$work/update.pem" "${signing[@]}"
 
 # An operator's folder: a copy of the development one with its own store constant and keys.

@@ -55,6 +55,7 @@ void expect_outcome(const Result<packet::PlayerProfile>& actual, const Result<pa
 }
 
 TEST(ProfileReply, Decoding) {
+    const std::string kLongest(packet::kMaxProfileText, 'n');
     struct Case {
         std::string name;
         WireBytes reply;
@@ -72,6 +73,15 @@ TEST(ProfileReply, Decoding) {
          fail(ErrorKind::InvalidData, "Non-ASCII characters detected")},
         {"cut short in the uuid", join({prefixed("a"), WireBytes(9, 0)}),
          fail(ErrorKind::UnexpectedEof, "failed to fill whole buffer")},
+        // The profile lives for the whole run: each text is bounded, its length refused before
+        // anything of it is read.
+        {"texts at the bound", join({prefixed(kLongest), WireBytes(16, 0), {0x01}, prefixed(kLongest), prefixed(kLongest)}),
+         packet::PlayerProfile{kLongest, "00000000-0000-0000-0000-000000000000", true, kLongest, kLongest}},
+        {"a name past the bound", join({varint(4097)}), fail(ErrorKind::InvalidData, "Length 4097 exceeds the limit of 4096 bytes")},
+        {"a token past the bound", join({prefixed("a"), WireBytes(16, 0), {0x01}, varint(64 << 20)}),
+         fail(ErrorKind::InvalidData, "Length 67108864 exceeds the limit of 4096 bytes")},
+        {"a refresh token past the bound", join({prefixed("a"), WireBytes(16, 0), {0x01}, prefixed("t"), varint(4097)}),
+         fail(ErrorKind::InvalidData, "Length 4097 exceeds the limit of 4096 bytes")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/utf8_path.hpp"
+#include "dripping_server.hpp"
 #include "packet/impl/download.hpp"
 #include "platform/child_process.hpp"
 #include "platform/sync.hpp"
@@ -223,6 +224,21 @@ TEST(ClientUpdate, Outcomes) {
                  kEndOfFile})}},
          keep, false, {{"ok.txt", "ok"}, {"../evil.txt", std::nullopt}, {"../../evil.txt", std::nullopt}},
          "refused a file outside the game folder"},
+        // Names that cannot be one file on both systems: written nowhere, the others still are.
+        {"two names that differ only in case", {},
+         {{name_of("mods/a.jar"), 2}, {name_of("Mods/A.jar"), 2}, {name_of("ok.txt"), 2}},
+         {{join({kServes, contents_follow(2), prefixed_chunk("aa"), kEndOfFile, contents_follow(2), prefixed_chunk("AA"),
+                 kEndOfFile, contents_follow(2), prefixed_chunk("ok"), kEndOfFile})}},
+         keep, false, {{"mods/a.jar", std::nullopt}, {"Mods/A.jar", std::nullopt}, {"ok.txt", "ok"}},
+         "refused a name another differs from only in case: ../output/main-1/Mods/A.jar"},
+        {"a device name", {}, {{name_of("client/nul.txt"), 2}, {name_of("ok.txt"), 2}},
+         {{join({kServes, contents_follow(2), prefixed_chunk("no"), kEndOfFile, contents_follow(2), prefixed_chunk("ok"), kEndOfFile})}},
+         keep, false, {{"client/nul.txt", std::nullopt}, {"ok.txt", "ok"}},
+         "refused a file outside the game folder: ../output/main-1/client/nul.txt"},
+        // The server's names reach the error stream one line each, whatever they hold.
+        {"a name that would break the line", {}, {{name_of("a\nDownload: forged"), 2}},
+         {{join({kServes, contents_follow(2), prefixed_chunk("no"), kEndOfFile})}}, keep, false, {},
+         "refused a file outside the game folder: ../output/main-1/a\\x0aDownload: forged\n"},
         // A folder stands where the file should go: it cannot be written, the next file still is.
         {"an unwritable file, then the rest", {{"blocked.txt/inner", "x"}}, {{name_of("blocked.txt"), 3}, {name_of("after.txt"), 2}},
          {{join({kServes, contents_follow(3), fixed_chunk("abc"), kEndOfFile, contents_follow(2), fixed_chunk("ok"), kEndOfFile})}},
@@ -263,6 +279,35 @@ TEST(ClientUpdate, NoServerAnswersFalseWithTheLastEvent) {
         EXPECT_FALSE(download(stream, settings_for(folder), files, events, pauses).answer);
         expect_last_event_final(events, 2048);
     }
+}
+
+// Sizes from the page that add up past 64 bits: the requested total stays at the top.
+TEST(ClientUpdate, ARequestedTotalPastSixtyFourBitsDoesNotWrap) {
+    Folder folder;
+    constexpr auto kLargest = std::numeric_limits<std::int64_t>::max();
+    const std::vector<catalogue::FileRequest> files{{name_of("a"), kLargest}, {name_of("b"), kLargest}, {name_of("c"), kLargest}};
+    Events events;
+    packet::PauseRegistry pauses;
+    EXPECT_FALSE(download(stream_to(closed_port()), settings_for(folder), files, events, pauses).answer);
+    expect_last_event_final(events, std::numeric_limits<std::uint64_t>::max());
+}
+
+// Only bytes buy a chunk its time: chunks that bring none, one after another for ever, end the
+// download at the deadline (before, they kept it alive until the player paused).
+TEST(ClientUpdate, EndlessEmptyChunksEndAtTheDeadline) {
+    Folder folder;
+    const std::vector<catalogue::FileRequest> files{{name_of("data.bin"), 10}};
+    DrippingServer server(join({kAdmitted, kServes, contents_follow(10), fixed_chunk("01234")}),
+                          join({int64(0x00000001'00000000ull), {0x00}}));
+    auto stream = stream_to(server.port());
+    stream.timeout_ms = 1000;  // three seconds a chunk
+    Events events;
+    packet::PauseRegistry pauses;
+    const auto run = download(stream, settings_for(folder), files, events, pauses);
+    EXPECT_FALSE(run.answer);
+    EXPECT_NE(run.errors.find("ended early: The exchange took too long"), std::string::npos) << run.errors;
+    EXPECT_EQ(folder.read("data.bin"), std::nullopt);
+    EXPECT_EQ(folder.temporary_files(), std::vector<std::string>{});
 }
 
 TEST(ClientUpdate, EmptyListAnswersTrueWithoutConnecting) {
@@ -347,6 +392,8 @@ TEST(ClientUpdate, ChunkDue) {
 }
 
 TEST(ProgressEvents, Formulas) {
+    constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+    constexpr std::int64_t kTop = 9'000'000'000'000'000'000;
     struct Case {
         std::string name;
         std::uint64_t downloaded, previous;
@@ -369,6 +416,10 @@ TEST(ProgressEvents, Formulas) {
         {"no interval, no speed", 100, 0, 0.0, 1000, event(10, 0, 0, 0, 1000)},
         {"requested total 0", 0, 0, 1.0, 0, event(0, 0, 0, 0, 0)},
         {"more than requested: nothing remains", 3000, 0, 1.0, 1000, event(300, 3, 0, 2, 1000)},
+        // Figures past every whole number are held at the top, never converted as they are.
+        {"a tiny interval: progress and speed past every integer", kAll, 0, 1e-300, 1, event(kTop, nullptr, 0, kAll / 1024, 1)},
+        {"a crawl: remaining past every integer", 1, 0, 1e10, kAll, event(0, 0, kTop, 0, kAll)},
+        {"speed past every integer, finite", kAll, 0, 1e-12, kAll, event(100, kTop, 0, kAll / 1024, kAll)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dripping_server.hpp"
 #include "packet/impl/launcher.hpp"
 #include "support/loopback_peer.hpp"
 #include "support/test_stream.hpp"
@@ -62,6 +63,22 @@ TEST(LauncherUpdate, ScriptedAnswers) {
         EXPECT_EQ(sent[kHandshakeLength - 1], 0x01);  // kind LauncherUpdate
         EXPECT_EQ(sent[kHandshakeLength], 0x80);
         EXPECT_EQ(sent[kHandshakeLength + 1], 0x02);
+    }
+}
+
+// Only bytes buy a chunk its time: a server that answers with chunks that bring none (a header of
+// size 0, or an empty prefixed array), one after another for ever, is cut off at the deadline.
+TEST(LauncherUpdate, EndlessEmptyChunksEndAtTheDeadline) {
+    for (const auto& [name, drop] : std::vector<std::pair<std::string, Bytes>>{
+             {"header with low half 0, empty array", join({header(0x00000001'00000000ull), {0x00}})},
+             {"prefixed header, empty array", join({header(5), {0x00}})}}) {
+        SCOPED_TRACE(name);
+        test::DrippingServer server({0x01, 0x01}, drop);
+        auto stream = test::stream_to(server.port());
+        stream.timeout_ms = 1000;  // three seconds a chunk
+        const auto image = packet::launcher_update(stream, Bytes{1, 2, 3});
+        ASSERT_FALSE(image);
+        EXPECT_EQ(image.error().message, "The exchange took too long");
     }
 }
 

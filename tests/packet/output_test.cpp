@@ -80,6 +80,10 @@ TEST(CatalogueReply, AnyBadItemFailsTheWhole) {
     short_md5["files"][0]["md5"].erase(0);
     std::string duplicate = good;
     duplicate.insert(1, "\"build\":8,");
+    // A member the build does not use, but each bracket of it costs a frame and a node.
+    Json too_deep = sample_output_json();
+    too_deep["extra"] = Json::array();
+    for (int i = 0; i < 64; ++i) too_deep["extra"] = Json::array({too_deep["extra"]});
     struct Case {
         std::string name;
         WireBytes reply;
@@ -95,6 +99,7 @@ TEST(CatalogueReply, AnyBadItemFailsTheWhole) {
         {"second of two items bad", join({int32(2), int64(0), prefixed_document(good), int64(0), prefixed_document("[]")})},
         {"announced more than sent", join({int32(2), int64(0), prefixed_document(good)})},
         {"header -2147483648", join({int32(1), int64(0x80000000ull)})},
+        {"an unused member nested past the bound", one_item(too_deep.dump())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +126,9 @@ TEST(CatalogueReply, IdAndDirNameMustBePlainFolderNames) {
         {"", false},        {".", false},          {"..", false},        {"a/b", false},        {"a\\b", false},
         {"C:", false},      {"a\nb", false},       {"a\tb", false},      {"\x7f", false},       {"a\xC2\x85", false},
         {"..a", true},      {"Main One", true},    {"Сборка-1.20", true}, {"a.b", true},
+        // Windows drops a trailing dot or blank and opens a device for these, in any folder.
+        {"main.", false},   {"main ", false},      {"CON", false},        {"nul.txt", false},
+        {"Com3", false},    {"lpt1.x.y", false},   {"Console", true},     {"com10", true},
     };
     for (const auto& c : cases) {
         for (const char* member : {"id", "dir_name"}) {

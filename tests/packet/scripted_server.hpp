@@ -66,7 +66,7 @@ public:
     // What the client sent; waits until the server is done.
     std::vector<std::uint8_t> received() { return received_.get(); }
 
-private:
+    // Sends all of `bytes`; false once the client has gone.
     static bool write_all(platform::Socket& socket, std::span<const std::uint8_t> bytes) {
         while (!bytes.empty()) {
             auto n = socket.send(bytes);
@@ -76,6 +76,7 @@ private:
         return true;
     }
 
+private:
     platform::Socket listener_;
     std::uint16_t port_ = 0;
     std::promise<std::vector<std::uint8_t>> received_promise_;

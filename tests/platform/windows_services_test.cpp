@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -400,6 +401,39 @@ TEST(WindowsSync, EveryWaiterWokenAtOnceGetsTheMutexBack) {
         for (auto& waiter : waiters) waiter.join();
         ASSERT_EQ(woken, 12) << "round " << round;
     }
+}
+
+// The session store's lock: readers hold it together, a writer alone, and every thread gets its
+// turn when many arrive at once.
+TEST(WindowsSync, SharedMutexLetsReadersShareAndWritersExclude) {
+    platform::SharedMutex lock;
+    {
+        std::shared_lock first(lock);
+        std::shared_lock second(lock, std::try_to_lock);
+        EXPECT_TRUE(second.owns_lock());
+        EXPECT_FALSE(lock.try_lock());
+    }
+    {
+        std::unique_lock writer(lock);
+        EXPECT_FALSE(lock.try_lock_shared());
+    }
+    int value = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 12; ++i) {
+        threads.emplace_back([&, i] {
+            for (int n = 0; n < 500; ++n) {
+                if (i % 3 == 0) {
+                    std::unique_lock writer(lock);
+                    ++value;
+                } else {
+                    std::shared_lock reader(lock);
+                    EXPECT_GE(value, 0);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(value, 4 * 500);
 }
 
 TEST(WindowsSync, TimedWaitEndsAtItsDeadlineOrWhenReady) {

@@ -2,6 +2,7 @@
 
 #include <future>
 #include <set>
+#include <unordered_set>
 
 #include "commands/dispatcher.hpp"
 #include "catalogue/local_path.hpp"
@@ -74,6 +75,21 @@ TEST(LocalPath, OnlyNamesThatStayInsideTheBuild) {
         {"../output/b1", std::nullopt},
         {"/etc/passwd", std::nullopt},
         {"output/b1/x", std::nullopt},
+        // Names Windows treats specially, refused on both systems: one catalogue serves both.
+        {"../output/b1/client/CON", std::nullopt},
+        {"../output/b1/client/nul.txt", std::nullopt},
+        {"../output/b1/Aux.tar.gz/x", std::nullopt},
+        {"../output/b1/com1", std::nullopt},
+        {"../output/b1/LPT9.log", std::nullopt},
+        {"../output/b1/COM\xC2\xB9", std::nullopt},
+        {"../output/b1/conout$", std::nullopt},
+        {"../output/b1/prn .txt", std::nullopt},
+        {"../output/b1/mods./a.jar", std::nullopt},
+        {"../output/b1/mods/a.jar ", std::nullopt},
+        {"../output/b1/a.jar.", std::nullopt},
+        {"../output/b1/console/connect.jar", "console/connect.jar"},
+        {"../output/b1/com10/lpt.txt", "com10/lpt.txt"},
+        {"../output/b1/.minecraft/a", ".minecraft/a"},
     };
     for (const auto& [name, inside] : cases) {
         const auto got = catalogue::path_inside_build(kBuildId, name);
@@ -198,6 +214,27 @@ TEST_F(VerifyBuild, NameLeadingOutsideIsNeededWithoutReadingThere) {
     EXPECT_EQ(answered(check(output, tree.root() / "game")),
               (std::set<std::string>{served_name("../secret.txt"), served_name("client/../../secret.txt"),
                                      served_name("libraries\\..\\..\\secret.txt")}));
+}
+
+// Two names that differ only in case are one file on Windows: each would overwrite the other and
+// the check find one of them wrong for ever. Both are needed and never read, on both systems; the
+// rule folds the case of every script.
+TEST_F(VerifyBuild, NamesDifferingOnlyInCaseAreNeededWithoutReading) {
+    TempTree tree(fs::temp_directory_path(), "verify-case");
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"mods/a.jar", "a"}, {"Mods/a.jar", "b"}, {"config/Файл.txt", "c"}, {"config/файл.txt", "d"}, {"ok/x", "e"}, {"OK/y", "f"}};
+    std::vector<catalogue::FileMeta> metas;
+    for (const auto& [inside, contents] : files) {
+        metas.push_back(meta(inside, contents));
+        tree.write(fs::path("game") / inside, contents);  // each right, where the system holds both
+    }
+    metas.push_back(meta("ok/x", "e"));  // the same name twice is one name
+    EXPECT_EQ(answered(check(build(metas), tree.root() / "game")),
+              (std::set<std::string>{served_name("mods/a.jar"), served_name("Mods/a.jar"), served_name("config/Файл.txt"),
+                                     served_name("config/файл.txt")}));
+
+    const std::vector<std::string_view> names{"a/B", "A/b", "x", "ǅ", "ǆ", "same", "same", "ß", "SS"};
+    EXPECT_EQ(catalogue::names_differing_only_in_case(names), (std::unordered_set<std::string_view>{"a/B", "A/b", "ǅ", "ǆ"}));
 }
 
 TEST(CheckClientUpdatesCommand, AnswersPairsByArgumentNames) {

@@ -32,10 +32,10 @@ struct Harness {
         return [this] { return now.load(); };
     }
     StatusConnect connect() {
-        return [this](std::string_view host, std::int32_t port) -> Result<platform::Socket> {
+        return [this](std::string_view host, std::int32_t port, const stream::ExchangeDeadline& deadline) -> Result<platform::Socket> {
             ++connects;
-            if (redirect) return connect_game_server("127.0.0.1", *redirect);
-            return connect_game_server(host, port);
+            if (redirect) return connect_game_server("127.0.0.1", *redirect, deadline);
+            return connect_game_server(host, port, deadline);
         };
     }
     std::vector<ServerStatus> ping(const std::vector<ServerAddress>& servers) {
@@ -139,6 +139,30 @@ TEST(Ping, AnEntryStoredAfterNowCountsAsFresh) {
     EXPECT_EQ(h.connects, 0);
 }
 
+// A page script asking for ever new addresses must not grow the cache for the whole run: past its
+// bound, a new server first drops the answers that are no longer fresh, then the oldest.
+TEST(Ping, TheCacheRemembersABoundedNumberOfServers) {
+    ServerStatusCache cache;
+    const auto now = TimePoint{} + 1000h;
+    const ServerStatus answer{1, 2, 3, true};
+    cache.store("stale", 1, answer, now - 300s);
+    cache.store("oldest", 1, answer, now - 10s);
+    for (std::size_t i = 2; i < ServerStatusCache::kMaxEntries; ++i) cache.store("s" + std::to_string(i), 1, answer, now);
+    ASSERT_EQ(cache.size(), ServerStatusCache::kMaxEntries);
+
+    cache.store("new", 1, answer, now);  // takes the stale one's place
+    EXPECT_EQ(cache.size(), ServerStatusCache::kMaxEntries);
+    EXPECT_EQ(cache.fresh("oldest", 1, now), answer);
+    cache.store("newer", 1, answer, now);  // takes the oldest one's
+    EXPECT_EQ(cache.size(), ServerStatusCache::kMaxEntries);
+    EXPECT_FALSE(cache.fresh("oldest", 1, now));
+    EXPECT_EQ(cache.fresh("new", 1, now), answer);
+    EXPECT_EQ(cache.fresh("newer", 1, now), answer);
+    cache.store("new", 1, ServerStatus{}, now);  // an overwrite needs no room
+    EXPECT_EQ(cache.size(), ServerStatusCache::kMaxEntries);
+    EXPECT_EQ(cache.fresh("s2", 1, now), answer);
+}
+
 TEST(Ping, InactiveServersNeverTouchTheCacheOrTheNetwork) {
     Harness h;
     const ServerStatus remembered{9, 9, 9, true};
@@ -160,9 +184,9 @@ TEST(Ping, AnAddressOverTwoHundredFiftyFiveBytesSendsNothing) {
 TEST(Ping, AFailingServerLeavesTheOthersAndLaterCallsUnharmed) {
     const auto server = stand_in({.online = 6});
     Harness h;
-    const StatusConnect throwing = [&](std::string_view host, std::int32_t port) -> Result<platform::Socket> {
+    const StatusConnect throwing = [&](std::string_view host, std::int32_t port, const stream::ExchangeDeadline& deadline) -> Result<platform::Socket> {
         if (host == "throws" || host.starts_with("forged")) throw std::runtime_error("connect broke");
-        return connect_game_server(host, port);
+        return connect_game_server(host, port, deadline);
     };
     const std::vector<ServerAddress> servers{{"throws", 1, true}, on(server->ports()[0])};
     const auto statuses = ping_servers(servers, h.cache, h.clock(), throwing);
@@ -181,10 +205,10 @@ TEST(Ping, EachFailureIsALineWithItsReason) {
     test::LoopbackPeer peer(1, {});
     Harness h;
     const std::string long_address(256, 'a');
-    const StatusConnect connect = [&](std::string_view host, std::int32_t port) -> Result<platform::Socket> {
+    const StatusConnect connect = [&](std::string_view host, std::int32_t port, const stream::ExchangeDeadline& deadline) -> Result<platform::Socket> {
         if (host == "throws" || host.starts_with("forged")) throw std::runtime_error("connect broke");
-        if (host == long_address) return connect_game_server("127.0.0.1", peer.port());
-        return connect_game_server(host, port);
+        if (host == long_address) return connect_game_server("127.0.0.1", peer.port(), deadline);
+        return connect_game_server(host, port, deadline);
     };
     const std::vector<ServerAddress> servers{
         {"throws", 1, true}, {long_address, 25565, true}, {"127.0.0.1", -1, true}, {"inactive", 1, false},
@@ -216,7 +240,9 @@ commands::CommandReply run_ping(const std::string& args) {
 
 TEST(StandIn, TrickleAnnouncesALongTextAndSendsItAByteAtATime) {
     const auto trickle = stand_in({.misbehave = server::Misbehaviour::Trickle, .trickle_interval = 1ms});
-    auto socket = connect_game_server("127.0.0.1", trickle->ports().front());
+    stream::ExchangeDeadline deadline(kIoTimeoutMs);
+    deadline.restart(kExchangeDeadline);
+    auto socket = connect_game_server("127.0.0.1", trickle->ports().front(), deadline);
     ASSERT_TRUE(socket);
     ASSERT_TRUE(socket->set_receive_timeout_ms(5000));
     auto request = handshake_packet("127.0.0.1", trickle->ports().front()).value();

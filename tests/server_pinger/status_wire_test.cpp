@@ -88,6 +88,9 @@ TEST(StatusWire, MalformedStatusAnswersFail) {
         {"text longer than the bound", status_answer(good, kMaxStatusText + 1)},
         {"invalid UTF-8", status_answer("{\"description\":\"\xFF\"}")},
         {"not JSON", status_answer("players")},
+        // Counts and all, but each of its brackets costs a frame and a node.
+        {"nested past the bound",
+         status_answer(R"({"players":{"online":1},"description":)" + std::string(65, '[') + std::string(65, ']') + "}")},
         {"VarInt of more than five bytes", Bytes(8, 0xFF)},
         {"cut short", [&] {
              Bytes b = status_answer(good);

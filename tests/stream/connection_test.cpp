@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "platform/os_error.hpp"
 #include "stream/codec.hpp"
 #include "stream/connection.hpp"
+#include "support/countdown.hpp"
 #include "support/loopback_peer.hpp"
 #include "support/test_stream.hpp"
 
@@ -116,6 +121,73 @@ TEST(Connect, Failures) {
 #else
     EXPECT_TRUE(lookup.error().message.starts_with("failed to lookup address information: ")) << lookup.error().message;
 #endif
+}
+
+// A name with many addresses that never answer: each connect attempt gets only what the ones
+// before it left, and the attempts stop at the deadline, however many addresses remain. The dead
+// addresses here take the whole time they are given, as unanswered ones do.
+TEST(OpenSocket, ConnectAttemptsShareTheDeadline) {
+    struct Case {
+        std::string name;
+        std::optional<std::uint32_t> attempt_ms;
+    };
+    for (const Case& c : {Case{"attempts of at most 400 ms", 400}, Case{"attempts without a bound of their own", std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint32_t> granted;
+        const stream::Dialer dead{
+            .resolve = [](std::string_view, std::uint16_t port) -> Result<std::vector<platform::SocketAddress>> {
+                return std::vector<platform::SocketAddress>(10, platform::resolve("127.0.0.1", port).value().front());
+            },
+            .connect = [&](const platform::SocketAddress&, std::optional<std::uint32_t> timeout_ms) -> Result<platform::Socket> {
+                EXPECT_TRUE(timeout_ms);
+                granted.push_back(timeout_ms.value_or(0));
+                std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms.value_or(0)));
+                return fail(ErrorKind::Os, "timed out");
+            },
+        };
+        stream::ExchangeDeadline deadline(2000);
+        deadline.restart(std::chrono::milliseconds(1000));
+        const auto socket = stream::open_socket("many.example", 1, deadline, c.attempt_ms, dead);
+        ASSERT_FALSE(socket);
+        EXPECT_EQ(socket.error().message, "The exchange took too long");
+        ASSERT_FALSE(granted.empty());
+        EXPECT_LT(granted.size(), 10u);
+        std::uint64_t total = 0;
+        for (const auto ms : granted) {
+            EXPECT_LE(ms, c.attempt_ms.value_or(1000));
+            total += ms;
+        }
+        EXPECT_LE(total, 1000u + granted.size());  // each attempt rounds its share up to a whole millisecond
+    }
+}
+
+// The system's resolver has no time-out of its own: a name it keeps waiting on ends the exchange
+// at its deadline, not when the resolver gives up.
+TEST(OpenSocket, NameResolutionEndsAtTheDeadline) {
+    auto released = std::make_shared<test::Countdown>(1);
+    const stream::Dialer hanging{
+        .resolve = [released](std::string_view, std::uint16_t) -> Result<std::vector<platform::SocketAddress>> {
+            released->wait();
+            return fail(ErrorKind::Other, "failed to lookup address information: too late");
+        },
+        .connect = [](const platform::SocketAddress&, std::optional<std::uint32_t>) -> Result<platform::Socket> {
+            ADD_FAILURE() << "connected without an address";
+            return fail(ErrorKind::Other, "no");
+        },
+    };
+    stream::ExchangeDeadline deadline(2000);
+    deadline.restart(std::chrono::milliseconds(300));
+    const auto socket = stream::open_socket("slow.example", 1, deadline, 3000, hanging);
+    released->count_down();  // the resolver's thread ends on its own, holding what it needs
+    ASSERT_FALSE(socket);
+    EXPECT_EQ(socket.error().message, "The exchange took too long");
+
+    // Without a deadline the resolver's own answer is waited for.
+    stream::ExchangeDeadline none(2000);
+    none.restart(std::nullopt);
+    const auto unresolved = stream::open_socket("slow.example", 1, none, std::nullopt, hanging);
+    ASSERT_FALSE(unresolved);
+    EXPECT_EQ(unresolved.error().message, "failed to lookup address information: too late");
 }
 
 TEST(Connect, AbsentServerKeyFailsBeforeAnythingIsSent) {

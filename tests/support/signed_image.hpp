@@ -18,8 +18,9 @@ inline util::LauncherVersion newer_version() {
 }
 
 inline std::vector<std::uint8_t> signed_launcher_image(const std::vector<std::uint8_t>& program,
-                                                       const util::LauncherVersion& version = newer_version()) {
-    auto image = tools::sign_launcher_image(test::dev_update_signing_key(), program, version);
+                                                       const util::LauncherVersion& version = newer_version(),
+                                                       std::string_view system = platform::kSystemName) {
+    auto image = tools::sign_launcher_image(test::dev_update_signing_key(), program, version, system);
     if (!image) throw std::runtime_error(image.error());
     return *image;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/one_line.hpp"
 #include "common/utf8_path.hpp"
 #include "packet/impl/download_reply.hpp"
 #include "packet/impl/packet.hpp"
@@ -29,7 +30,8 @@ struct Download {
     stream::ExchangeDeadline* deadline = nullptr;    // restarted at each step that makes progress
     std::int32_t timeout_ms = 0;
 
-    // A download is as long as its build; a server that trickles it is cut off per chunk.
+    // A download is as long as its build; a server that trickles it is cut off per chunk. Only
+    // bytes buy time: a chunk that brings none (header, empty array, again) does not.
     void progressed() const {
         if (deadline != nullptr) deadline->restart(stream::chunk_deadline(timeout_ms));
     }
@@ -41,7 +43,8 @@ constexpr auto kMaxCatchUp = std::chrono::milliseconds(100);
 
 Result<void> paused() { return fail(ErrorKind::Other, "paused"); }
 
-void note(std::ostream& errors, const std::string& line) { errors << ("Download: " + line + "\n") << std::flush; }
+// Lines carry the server's file names (and texts built from them): one line each, whatever they hold.
+void note(std::ostream& errors, const std::string& line) { errors << ("Download: " + one_line(line) + "\n") << std::flush; }
 
 Result<void> request_file(stream::ByteWriter& out, std::string_view name) {
     if (name.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -74,7 +77,6 @@ Result<bool> receive_chunks(Download& d, stream::ByteReader& in, const catalogue
                             std::uint64_t& received, bool& all_written) {
     while (!d.stop.is_set()) {
         const auto started = Clock::now();
-        d.progressed();
         auto chunk = read_chunk(in);
         if (!chunk) return std::unexpected(chunk.error());
         if (!*chunk) return true;
@@ -91,6 +93,8 @@ Result<bool> receive_chunks(Download& d, stream::ByteReader& in, const catalogue
             }
         }
         throttle(d, (*chunk)->size(), started);
+        // The next chunk's time starts after the throttle's wait, and only bytes buy it.
+        if (!(*chunk)->empty()) d.progressed();
         // What arrived, not the header: a fixed-length chunk's header carries other bits above its size.
         d.progress.add((*chunk)->size());
     }
@@ -110,14 +114,22 @@ Result<bool> run(Download& d, const std::optional<stream::Stream>& stream, std::
         return std::unexpected(r.error());
     }
 
+    std::vector<std::string_view> names;
+    for (const catalogue::FileRequest& request : d.files) names.push_back(request.download_path);
+    const auto clashing = catalogue::names_differing_only_in_case(names);
     bool all_written = true;
     for (const catalogue::FileRequest& request : d.files) {
         if (d.stop.is_set()) return std::unexpected(paused().error());
         // Names come from the server by way of the interface: one that would lead outside the game
-        // folder is still requested, so the exchange stays in step, but nothing it brings is written.
-        const auto target = catalogue::local_path_of(d.settings.game_dir, d.output.id, request.download_path);
+        // folder (or is another name but for case) is still requested, so the exchange stays in
+        // step, but nothing it brings is written.
+        const auto target = clashing.contains(request.download_path)
+                                ? std::nullopt
+                                : catalogue::local_path_of(d.settings.game_dir, d.output.id, request.download_path);
         if (!target) {
-            note(d.errors, "refused a file outside the game folder: " + request.download_path);
+            note(d.errors, (clashing.contains(request.download_path) ? "refused a name another differs from only in case: "
+                                                                      : "refused a file outside the game folder: ") +
+                               request.download_path);
             all_written = false;
         }
         d.progressed();
@@ -175,8 +187,13 @@ bool client_update(const std::optional<stream::Stream>& stream, const catalogue:
                    std::string_view token, std::span<const catalogue::FileRequest> files, PauseRegistry& pauses,
                    const ProgressSink& sink, std::ostream& errors) {
     if (files.empty()) return true;
+    // Sizes come from the page: a sum past 64 bits stays at the top instead of wrapping round.
     std::uint64_t requested_total = 0;
-    for (const auto& file : files) requested_total += static_cast<std::uint64_t>(file.size);
+    for (const auto& file : files) {
+        const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(file.size, 0));
+        requested_total = size > std::numeric_limits<std::uint64_t>::max() - requested_total ? std::numeric_limits<std::uint64_t>::max()
+                                                                                             : requested_total + size;
+    }
     // What a download that was killed left behind goes before this one begins.
     remove_stale_part_files(path_from_utf8(settings.game_dir));
 

@@ -16,6 +16,19 @@ std::uint64_t DownloadProgress::downloaded() const {
     return downloaded_;
 }
 
+namespace {
+
+// A whole number for an event. The figures divide by what the peer and the clock make of them (a
+// tiny interval, a requested total near the top of 64 bits), so a double may lie beyond every
+// integer; converting such a one is undefined, so it is held to the range first (NaN: 0).
+std::int64_t clamped(double value) {
+    constexpr double kLargest = 9.0e18;  // below 2^63, exactly representable
+    if (!(value > 0)) return 0;
+    return static_cast<std::int64_t>(std::min(value, kLargest));
+}
+
+}  // namespace
+
 Json progress_payload(std::uint64_t downloaded, std::uint64_t previous, double interval_seconds, std::uint64_t requested_total) {
     double speed = 0;  // KB/s; a decrease counts as nothing
     if (interval_seconds > 0 && downloaded > previous) {
@@ -25,9 +38,9 @@ Json progress_payload(std::uint64_t downloaded, std::uint64_t previous, double i
     const double remaining = speed > 0 ? std::floor(left / (speed * 1024.0)) : 0.0;
     const double progress =
         requested_total == 0 ? 0.0 : std::round(static_cast<double>(downloaded) / static_cast<double>(requested_total) * 100.0);
-    return Json{{"progress", static_cast<std::int64_t>(progress)},
-                {"speed_kb", std::isfinite(speed) ? Json(static_cast<std::int64_t>(std::llround(speed))) : Json(nullptr)},
-                {"remaining_seconds", static_cast<std::int64_t>(remaining)},
+    return Json{{"progress", clamped(progress)},
+                {"speed_kb", std::isfinite(speed) ? Json(clamped(std::round(speed))) : Json(nullptr)},
+                {"remaining_seconds", clamped(remaining)},
                 {"downloaded_kb", downloaded / 1024},
                 {"total_bytes", requested_total}};
 }

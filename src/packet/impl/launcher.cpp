@@ -13,11 +13,12 @@ namespace {
 // Chunks, each an int64 header and a byte array, until a zero header. The header's low 32 bits,
 // taken as signed, are the array's size hint: negative gives the exact length without a prefix,
 // otherwise a VarInt length prefix follows.
-// Each chunk has its own deadline: the image's length is the server's, a trickle of it is not.
+// Each chunk that brings bytes buys a deadline of its own: the image's length is the server's, a
+// trickle of it is not, and chunks without a byte buy nothing.
 Result<std::vector<std::uint8_t>> read_image(stream::ByteReader& in, stream::ExchangeDeadline& deadline, std::int32_t timeout_ms) {
     std::vector<std::uint8_t> image;
+    deadline.restart(stream::chunk_deadline(timeout_ms));
     while (true) {
-        deadline.restart(stream::chunk_deadline(timeout_ms));
         auto header = stream::read_int64(in);
         if (!header) return std::unexpected(header.error());
         if (*header == 0) return image;
@@ -28,6 +29,7 @@ Result<std::vector<std::uint8_t>> read_image(stream::ByteReader& in, stream::Exc
             return fail(ErrorKind::InvalidData, "The offered launcher exceeds " + std::to_string(kMaxLauncherImage) + " bytes");
         }
         image.insert(image.end(), chunk->begin(), chunk->end());
+        if (!chunk->empty()) deadline.restart(stream::chunk_deadline(timeout_ms));
     }
 }
 

@@ -21,6 +21,13 @@ void Mutex::lock() noexcept { ::AcquireSRWLockExclusive(srw(lock_)); }
 bool Mutex::try_lock() noexcept { return ::TryAcquireSRWLockExclusive(srw(lock_)) != 0; }
 void Mutex::unlock() noexcept { ::ReleaseSRWLockExclusive(srw(lock_)); }
 
+void SharedMutex::lock() noexcept { ::AcquireSRWLockExclusive(srw(lock_)); }
+bool SharedMutex::try_lock() noexcept { return ::TryAcquireSRWLockExclusive(srw(lock_)) != 0; }
+void SharedMutex::unlock() noexcept { ::ReleaseSRWLockExclusive(srw(lock_)); }
+void SharedMutex::lock_shared() noexcept { ::AcquireSRWLockShared(srw(lock_)); }
+bool SharedMutex::try_lock_shared() noexcept { return ::TryAcquireSRWLockShared(srw(lock_)) != 0; }
+void SharedMutex::unlock_shared() noexcept { ::ReleaseSRWLockShared(srw(lock_)); }
+
 void ConditionVariable::notify_one() noexcept { ::WakeConditionVariable(condition(condition_)); }
 void ConditionVariable::notify_all() noexcept { ::WakeAllConditionVariable(condition(condition_)); }
 
