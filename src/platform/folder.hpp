@@ -89,6 +89,9 @@ public:
     Result<void> replace_file(const std::filesystem::path& name, std::span<const std::uint8_t> bytes, Flush flush = Flush::Yes,
                               std::optional<Error>* unflushed = nullptr) const;
 
+    // Whether `other` is this very folder (the same file system object), however either was reached.
+    bool is_same(const Folder& other) const;
+
     // Flushes the folder's entries to the disk (where the system flushes renames otherwise, nothing).
     Result<void> flush() const;
 

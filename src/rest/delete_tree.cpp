@@ -15,6 +15,11 @@ bool recursive_delete(const fs::path& path, std::ostream& errors, const std::fun
     Tree tree = walk_tree(root);
     if (after_walk) after_walk();
     LinkLines links("Delete: ");
+    if (auto same = still_walked_root(tree, root); !same) {
+        links.note(root, same.error());
+        links.write(errors);
+        return platform::entry_kind(root) != EntryKind::Missing;
+    }
     if (tree.root) {
         FolderChain chain(*tree.root, root);
         const auto remove = [&](const TreeEntry& entry) {

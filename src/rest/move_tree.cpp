@@ -111,6 +111,11 @@ bool move_from_to(const fs::path& from_path, const fs::path& to_path, ParallelPo
 
     Tree tree = walk_tree(from);
     if (after_walk) after_walk();
+    if (auto same = still_walked_root(tree, from); !same) {
+        links.note(from, same.error());
+        links.write(errors);
+        return false;
+    }
     // `from` is no folder (a file or a link): there is nothing below it to move.
     if (!tree.root) return true;
 

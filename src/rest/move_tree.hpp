@@ -18,8 +18,9 @@ namespace quill::rest {
 // removed only once the copies are on the disk. A file that cannot be moved at all stays, and so
 // does every folder above it; only folders left empty are removed, so nothing is lost and
 // everything moved stays moved. Why a copy failed is a line on `errors` too.
-// False, touching nothing, when `from` does not exist, when `to` is `from` or lies inside it, or
-// when `to` cannot be made (or is a link); true otherwise. `after_walk` runs between the walk and
+// False, touching nothing, when `from` does not exist, when `to` is `from` or lies inside it, when
+// `to` cannot be made (or is a link), or when `from` is no longer the folder the walk listed (a
+// link by now); true otherwise. `after_walk` runs between the walk and
 // the first step (for tests that change the tree there).
 bool move_from_to(const std::filesystem::path& from, const std::filesystem::path& to, ParallelPool& pool,
                   std::ostream& errors = std::cerr, const std::function<void()>& after_walk = {});

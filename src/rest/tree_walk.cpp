@@ -60,6 +60,14 @@ Tree walk_tree(const fs::path& root) {
     return tree;
 }
 
+Result<void> still_walked_root(const Tree& tree, const fs::path& root) {
+    if (!tree.root) return {};
+    auto again = platform::Folder::open(root);
+    if (!again) return std::unexpected(again.error());
+    if (!again->is_same(*tree.root)) return fail(ErrorKind::InvalidData, "changed since it was listed");
+    return {};
+}
+
 Result<void> remove_root(const fs::path& root, EntryKind kind) {
     auto above = platform::Folder::open_resolved(root.has_parent_path() ? root.parent_path() : fs::path("."));
     if (!above) return std::unexpected(above.error());

@@ -32,6 +32,13 @@ struct Tree {
 // is not a folder (a link to one included) is the one entry of `others`.
 Tree walk_tree(const std::filesystem::path& root);
 
+// Whether `root` still names the folder `tree` was walked from, seen again just before anything is
+// done to it: a game folder swapped for a link (or for anything else) since then is left alone
+// (ErrorKind::Link for a link). What is done afterwards goes through the folders held open, which
+// alone suffices where a handle acts on its own file (Linux, Windows); Wine renames and deletes by
+// the path a handle was opened under, so there this look is what keeps the walk's folder.
+Result<void> still_walked_root(const Tree& tree, const std::filesystem::path& root);
+
 // `path` without a trailing separator, so that its last element names the entry itself.
 std::filesystem::path without_trailing_separator(const std::filesystem::path& path);
 

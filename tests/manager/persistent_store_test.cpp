@@ -288,6 +288,7 @@ TEST_F(StoreTest, AStoreFolderThatIsALinkIsNeverWrittenThrough) {
     EXPECT_EQ(manager::get_value(store(), "k").error().message, "fail write json a link, never followed");
     EXPECT_EQ(read_bytes(elsewhere / manager::kStoreFileName), not_an_object);
     EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);  // no temporary file either
+    test::remove_tree(folder());
 }
 
 TEST_F(StoreTest, AStoreFileThatCannotBeReadFailsWithTheSystemsText) {

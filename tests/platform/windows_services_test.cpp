@@ -327,9 +327,10 @@ TEST(WindowsSingleInstance, AnInstanceFolderThatIsALinkIsRefused) {
     fs::create_directories(elsewhere);
     if (!test::plant_folder_link(elsewhere, folder.path() / L"instance")) GTEST_SKIP() << "no folder link can be made here";
     const auto claim = claim_single_instance(folder.path() / L"instance", {}, {});
-    ASSERT_FALSE(claim.has_value());
-    EXPECT_EQ(claim.error().kind, ErrorKind::Link);
+    EXPECT_FALSE(claim.has_value());
+    EXPECT_EQ(claim ? ErrorKind::Other : claim.error().kind, ErrorKind::Link);
     EXPECT_TRUE(fs::is_empty(elsewhere));
+    test::remove_tree(folder.path() / L"instance");  // before the folder goes: see remove_tree
 }
 
 // Another user's program holding the pipe's name cannot keep the launcher from starting: this

@@ -19,6 +19,7 @@
 #include "rest/move_tree.hpp"
 #include "rest/temp_tree.hpp"
 #include "rest/verify_build.hpp"
+#include "support/loopback_peer.hpp"
 #include "support/md5_of.hpp"
 #include "support/test_stream.hpp"
 
@@ -32,14 +33,14 @@ const std::string kOwn = "own";
 const std::string kSentinel = "sentinel";
 const std::string kServed = "served";
 
-catalogue::Output build_of(const std::string& contents) {
+catalogue::Output one_file_build(const std::string& contents) {
     catalogue::Output output;
     output.id = "b1";
     output.files = {catalogue::FileMeta{"../output/b1/a/b/f", static_cast<std::int32_t>(contents.size()), test::md5_of(contents), "f"}};
     return output;
 }
 
-config::Settings settings_for(const fs::path& game) {
+config::Settings game_settings(const fs::path& game) {
     config::Settings settings;
     settings.game_dir = utf8_of(game);
     return settings;
@@ -47,12 +48,12 @@ config::Settings settings_for(const fs::path& game) {
 
 // The game folder "game" holds a/b/f. The sentinel folder "outside" mirrors it at every depth, so
 // whatever a link is followed to, it meets a file of the same name there.
-struct Scene {
+struct LinkScene {
     TempTree tree;
     fs::path game;
     fs::path outside;
 
-    explicit Scene(const std::string& name) : tree(fs::temp_directory_path(), name) {
+    explicit LinkScene(const std::string& name) : tree(fs::temp_directory_path(), name) {
         game = tree.root() / "game";
         outside = tree.root() / "outside";
         tree.write("game/a/b/f", kOwn);
@@ -62,7 +63,7 @@ struct Scene {
 
 // Turns `at` (below the game folder) into a link to `target`: the real entry goes aside, out of the
 // game folder, and the link takes its name. False when no such link can be made here.
-bool swap_for_link(const Scene& scene, const fs::path& at, const fs::path& target) {
+bool swap_for_link(const LinkScene& scene, const fs::path& at, const fs::path& target) {
     fs::rename(at, scene.tree.root() / ("aside-" + at.filename().string()));
     if (!fs::is_directory(target)) {
         std::error_code ec;
@@ -72,24 +73,24 @@ bool swap_for_link(const Scene& scene, const fs::path& at, const fs::path& targe
     return test::plant_folder_link(target, at);
 }
 
-struct Swap {
+struct LinkSwap {
     std::string name;
     fs::path at;  // below the game folder; empty: the game folder itself
     fs::path target;  // below the sentinel folder
 };
 
-struct Act {
+struct LinkAct {
     std::string name;
     // Runs the act on the game folder, calling `swap` between its walk and the act itself; checks
     // what the act answers.
-    std::function<void(const Scene&, const std::function<void()>& swap, std::ostream& errors)> run;
+    std::function<void(const LinkScene&, const std::function<void()>& swap, std::ostream& errors, bool game_folder_swapped)> run;
     // Whether the act meets a game folder swapped after it was opened (the check reads on through
     // the folder it holds open and never looks at that name again).
     bool meets_the_game_folder = true;
 };
 
 TEST(FolderLinks, ALinkPlantedBetweenTheWalkAndTheActIsNeverFollowed) {
-    const std::vector<Swap> swaps{
+    const std::vector<LinkSwap> swaps{
         // Wine shows a link to a file as that file: there the file gives way to a link to a folder.
         {"a file", "a/b/f", test::kLinksAndPipes ? fs::path("f") : fs::path("b")},
         {"a subfolder", "a/b", ""},
@@ -97,45 +98,54 @@ TEST(FolderLinks, ALinkPlantedBetweenTheWalkAndTheActIsNeverFollowed) {
         {"the game folder", "", ""},
     };
     rest::ParallelPool pool(2);
-    const std::vector<Act> acts{
+    const std::vector<LinkAct> acts{
         {"delete",
-         [](const Scene& scene, const std::function<void()>& swap, std::ostream& errors) {
+         [](const LinkScene& scene, const std::function<void()>& swap, std::ostream& errors, bool) {
              // The link stays, so the game folder does.
              EXPECT_TRUE(rest::recursive_delete(scene.game, errors, swap));
          }},
         {"move",
-         [&pool](const Scene& scene, const std::function<void()>& swap, std::ostream& errors) {
-             EXPECT_TRUE(rest::move_from_to(scene.game, scene.tree.root() / "moved", pool, errors, swap));
+         [&pool](const LinkScene& scene, const std::function<void()>& swap, std::ostream& errors, bool game_folder_swapped) {
+             // A game folder that is a link by the time the move would begin is not moved at all.
+             EXPECT_EQ(rest::move_from_to(scene.game, scene.tree.root() / "moved", pool, errors, swap), !game_folder_swapped);
          }},
         {"check",
-         [&pool](const Scene& scene, const std::function<void()>& swap, std::ostream& errors) {
+         [&pool](const LinkScene& scene, const std::function<void()>& swap, std::ostream& errors, bool) {
              // The catalogue's digest is the sentinel's: had it been read, the file would count as right.
-             EXPECT_EQ(rest::check_client_updates(build_of(kSentinel), settings_for(scene.game), false, pool, errors, swap).size(), 1u);
+             EXPECT_EQ(rest::check_client_updates(one_file_build(kSentinel), game_settings(scene.game), false, pool, errors, swap).size(), 1u);
          },
          false},
         {"download",
-         [](const Scene& scene, const std::function<void()>& swap, std::ostream& errors) {
+         [](const LinkScene& scene, const std::function<void()>& swap, std::ostream& errors, bool game_folder_swapped) {
              // The check walked the folder and found the file needed; the link comes before the download.
              swap();
              using namespace quill::test;
-             ScriptedServer server({{join({{0x01}, {0x01}, {0x01, 0x01}, int64(kServed.size()), int64(kServed.size()), prefixed(kServed),
-                                           int64(0)})}});
              packet::PauseRegistry pauses;
              const std::vector<catalogue::FileRequest> files{{"../output/b1/a/b/f", static_cast<std::int64_t>(kServed.size())}};
-             EXPECT_FALSE(packet::client_update(stream_to(server.port()), build_of(kServed), settings_for(scene.game), "token", files,
-                                                pauses, [](const Json&) {}, errors));
+             const auto download = [&](std::uint16_t port) {
+                 return packet::client_update(stream_to(port), one_file_build(kServed), game_settings(scene.game), "token", files, pauses,
+                                              [](const Json&) {}, errors);
+             };
+             if (game_folder_swapped) {  // nothing to write into: the download ends before it connects
+                 EXPECT_FALSE(download(closed_port()));
+                 return;
+             }
+             ScriptedServer server({{join({{0x01}, {0x01}, {0x01, 0x01}, int64(kServed.size()), int64(kServed.size()), prefixed(kServed),
+                                           int64(0)})}});
+             EXPECT_FALSE(download(server.port()));
          }},
     };
-    for (const Act& act : acts) {
-        for (const Swap& swap : swaps) {
+    for (const LinkAct& act : acts) {
+        for (const LinkSwap& swap : swaps) {
             SCOPED_TRACE(act.name + ", " + swap.name + " turned into a link");
-            Scene scene("folder-link-" + act.name);
+            LinkScene scene("folder-link-" + act.name + "-" + std::to_string(&swap - swaps.data()));
             const auto before = test::snapshot(scene.outside);
             const fs::path at = scene.game / swap.at;
             const fs::path link = swap.at.empty() ? scene.game : at;
             bool planted = false;
             std::ostringstream errors;
-            act.run(scene, [&] { planted = swap_for_link(scene, swap.at.empty() ? scene.game : at, scene.outside / swap.target); }, errors);
+            act.run(scene, [&] { planted = swap_for_link(scene, swap.at.empty() ? scene.game : at, scene.outside / swap.target); }, errors,
+                    swap.at.empty());
             if (!planted) GTEST_SKIP() << "no link can be made here";
 
             EXPECT_EQ(test::snapshot(scene.outside), before);

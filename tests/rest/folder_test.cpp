@@ -33,17 +33,19 @@ TEST(Folder, TemporaryFilesArePlacedWholeOrLeaveNothing) {
     }
     EXPECT_EQ(snapshot(tree.root()), (std::map<std::string, std::string>{{"target", "file:old"}}));
 
-    auto placed = folder->create_file("new.part");
-    ASSERT_TRUE(placed);
-    ASSERT_TRUE(placed->write(bytes_of("new ")));
-    ASSERT_TRUE(placed->write(bytes_of("contents")));
-    EXPECT_EQ(placed->size(), 12u);
-    std::string back(12, '\0');
-    const auto got = placed->read_at(4, std::span(reinterpret_cast<std::uint8_t*>(back.data()), back.size()));
-    ASSERT_TRUE(got);
-    EXPECT_EQ(back.substr(0, *got), "contents");
-    ASSERT_TRUE(placed->flush());
-    ASSERT_TRUE(placed->place_as("target"));
+    {
+        auto placed = folder->create_file("new.part");
+        ASSERT_TRUE(placed);
+        ASSERT_TRUE(placed->write(bytes_of("new ")));
+        ASSERT_TRUE(placed->write(bytes_of("contents")));
+        EXPECT_EQ(placed->size(), 12u);
+        std::string back(12, '\0');
+        const auto got = placed->read_at(4, std::span(reinterpret_cast<std::uint8_t*>(back.data()), back.size()));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(back.substr(0, *got), "contents");
+        ASSERT_TRUE(placed->flush());
+        ASSERT_TRUE(placed->place_as("target"));
+    }  // (on Windows the file is shared for writing only once its handle is closed)
     EXPECT_EQ(snapshot(tree.root()), (std::map<std::string, std::string>{{"target", "file:new contents"}}));
 }
 

@@ -178,6 +178,12 @@ Result<TemporaryFile> Folder::create_file(const std::filesystem::path& name, New
     return TemporaryFile(fd, folder, name);
 }
 
+bool Folder::is_same(const Folder& other) const {
+    struct stat mine {}, theirs {};
+    return ::fstat(folder_fd(handle_), &mine) == 0 && ::fstat(folder_fd(other.handle_), &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+           mine.st_ino == theirs.st_ino;
+}
+
 Result<void> Folder::flush() const {
     if (::fsync(folder_fd(handle_)) != 0) return last_error();
     return {};

@@ -219,6 +219,13 @@ Result<TemporaryFile> Folder::create_file(const std::filesystem::path& name, New
     return TemporaryFile(held(std::move(opened->handle)), reinterpret_cast<std::intptr_t>(folder), name);
 }
 
+bool Folder::is_same(const Folder& other) const {
+    BY_HANDLE_FILE_INFORMATION mine{}, theirs{};
+    return ::GetFileInformationByHandle(native_handle(handle_), &mine) && ::GetFileInformationByHandle(native_handle(other.handle_), &theirs) &&
+           mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh &&
+           mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
 Result<void> Folder::flush() const {
     // A rename through a handle opened for writing through (NewFile::write_through) is on the disk
     // when it returns; a folder handle cannot be flushed without write access to the folder.
