@@ -280,12 +280,15 @@ TEST_F(StoreTest, AStoreFolderThatIsALinkIsNeverWrittenThrough) {
     const fs::path elsewhere = root_ / "elsewhere";
     fs::create_directories(elsewhere);
     if (!test::plant_folder_link(elsewhere, folder())) GTEST_SKIP() << "no folder link can be made here";
-    EXPECT_EQ(manager::set_value(store(), "k", 1).error().message, "fail write file a link, never followed");
+    const auto set = manager::set_value(store(), "k", 1);
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error().message, "fail write file a link, never followed");
     EXPECT_TRUE(fs::is_empty(elsewhere));
     // A plaintext that is not an object would be rewritten by a read: not through the link either.
     seal_as_file("[]");
     const auto not_an_object = read_bytes(elsewhere / manager::kStoreFileName);
-    EXPECT_EQ(manager::get_value(store(), "k").error().message, "fail write json a link, never followed");
+    const auto got = manager::get_value(store(), "k");
+    EXPECT_EQ(got ? std::string() : got.error().message, "fail write json a link, never followed");
     EXPECT_EQ(read_bytes(elsewhere / manager::kStoreFileName), not_an_object);
     EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);  // no temporary file either
     test::remove_tree(folder());

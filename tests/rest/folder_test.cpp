@@ -16,6 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How a call failed, or nothing when it did not.
+template <class T>
+std::optional<ErrorKind> failure_of(const Result<T>& result) {
+    return result ? std::nullopt : std::optional(result.error().kind);
+}
+
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
     return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
@@ -58,8 +64,8 @@ TEST(Folder, RemovesAnEntryOnlyWhileItIsWhatWasListed) {
     fs::create_directories(tree.root() / "empty");
     auto folder = platform::Folder::open(tree.root());
     ASSERT_TRUE(folder);
-    EXPECT_EQ(folder->remove("file", platform::EntryKind::Folder).error().kind, ErrorKind::InvalidData);
-    EXPECT_EQ(folder->remove("empty", platform::EntryKind::File).error().kind, ErrorKind::InvalidData);
+    EXPECT_EQ(failure_of(folder->remove("file", platform::EntryKind::Folder)), ErrorKind::InvalidData);
+    EXPECT_EQ(failure_of(folder->remove("empty", platform::EntryKind::File)), ErrorKind::InvalidData);
     EXPECT_FALSE(folder->remove("folder", platform::EntryKind::Folder));  // not empty
     EXPECT_FALSE(folder->remove("missing", platform::EntryKind::File));
     EXPECT_EQ(snapshot(tree.root()).size(), 4u);
@@ -84,15 +90,15 @@ TEST(Folder, AFolderLinkIsSeenAsALinkAndNeverFollowed) {
     ASSERT_EQ(listed->size(), 1u);
     EXPECT_EQ(listed->front().kind, platform::EntryKind::Link);
     EXPECT_EQ(game->kind_of("link"), platform::EntryKind::Link);
-    EXPECT_EQ(game->open_folder("link").error().kind, ErrorKind::Link);
-    EXPECT_EQ(game->make_folder("link").error().kind, ErrorKind::Link);
-    EXPECT_EQ(game->open_file("link").error().kind, ErrorKind::Link);
-    EXPECT_EQ(game->remove("link", platform::EntryKind::Folder).error().kind, ErrorKind::Link);
+    EXPECT_EQ(failure_of(game->open_folder("link")), ErrorKind::Link);
+    EXPECT_EQ(failure_of(game->make_folder("link")), ErrorKind::Link);
+    EXPECT_EQ(failure_of(game->open_file("link")), ErrorKind::Link);
+    EXPECT_EQ(failure_of(game->remove("link", platform::EntryKind::Folder)), ErrorKind::Link);
     EXPECT_EQ(game->move("link", platform::EntryKind::Folder, *game, "moved"), platform::FileMove::Link);
-    EXPECT_EQ(platform::Folder::open(tree.root() / "game/link").error().kind, ErrorKind::Link);
+    EXPECT_EQ(failure_of(platform::Folder::open(tree.root() / "game/link")), ErrorKind::Link);
     auto placed = game->create_file("placed.part");
     ASSERT_TRUE(placed);
-    EXPECT_EQ(placed->place_as("link", platform::TemporaryFile::LinkThere::Refuse).error().kind, ErrorKind::Link);
+    EXPECT_EQ(failure_of(placed->place_as("link", platform::TemporaryFile::LinkThere::Refuse)), ErrorKind::Link);
     EXPECT_EQ(snapshot(tree.root() / "outside"), outside);
     EXPECT_EQ(platform::entry_kind(tree.root() / "game/link"), platform::EntryKind::Link);
 }
