@@ -1,6 +1,5 @@
 #include "catalogue/local_path.hpp"
 
-#include "common/utf8_path.hpp"
 #include "catalogue/records.hpp"
 
 namespace quill::catalogue {
@@ -20,13 +19,6 @@ std::optional<std::string_view> path_inside_build(std::string_view id, std::stri
         left.remove_prefix(slash + 1);
     }
     return inside;
-}
-
-std::optional<std::filesystem::path> local_path_of(std::string_view game_dir, std::string_view id,
-                                                   std::string_view download_path) {
-    const auto inside = path_inside_build(id, download_path);
-    if (!inside) return std::nullopt;
-    return path_from_utf8(game_dir) / path_from_utf8(*inside);
 }
 
 }  // namespace quill::catalogue
