@@ -2,7 +2,6 @@
 
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "common/hex.hpp"
 #include "common/utf8_path.hpp"
@@ -14,29 +13,12 @@
 namespace quill::packet {
 namespace {
 
-// Bytes read back at a time for the digest.
-constexpr std::size_t kDigestBlock = 256 * 1024;
-
 // A hidden name beside the target that no file of a build is likely to have, and random so that
 // two downloads of the same file never share one.
 Result<std::filesystem::path> part_name_for(const std::filesystem::path& target) {
     auto random = crypto::random_bytes(6);
     if (!random) return fail(ErrorKind::Other, random.error().message);
     return path_from_utf8("." + utf8_of(target) + "." + to_hex(*random) + ".part");
-}
-
-Result<crypto::Md5Digest> digest_of(const platform::TemporaryFile& file) {
-    crypto::Md5Hasher hasher;
-    if (!hasher.begin()) return fail(ErrorKind::Library, "MD5 is not available");
-    std::vector<std::uint8_t> block(kDigestBlock);
-    for (std::uint64_t offset = 0;;) {
-        auto got = file.read_at(offset, block);
-        if (!got) return std::unexpected(got.error());
-        if (*got == 0) break;
-        if (!hasher.update(std::span(block).first(*got))) return fail(ErrorKind::Library, "MD5 is not available");
-        offset += *got;
-    }
-    return hasher.finish();
 }
 
 }  // namespace
@@ -46,11 +28,14 @@ Result<PartFile> PartFile::create(const platform::Folder& folder, const std::fil
     if (!part_name) return std::unexpected(part_name.error());
     auto file = folder.create_file(*part_name);
     if (!file) return fail("cannot create its part file: ", file.error());
-    return PartFile(std::move(*file), name);
+    PartFile part(std::move(*file), name);
+    part.digest_ok_ = part.hasher_.begin();
+    return part;
 }
 
 Result<void> PartFile::append(std::span<const std::uint8_t> bytes) {
     if (auto written = file_.write(bytes); !written) return fail("cannot write its part file: ", written.error());
+    digest_ok_ = digest_ok_ && hasher_.update(bytes);
     return {};
 }
 
@@ -58,8 +43,9 @@ Result<Placed> PartFile::commit(const Expected& expected) {
     if (file_.size() != expected.size) {
         return fail(ErrorKind::InvalidData, "it holds " + std::to_string(file_.size()) + " of its " + std::to_string(expected.size) + " bytes");
     }
-    auto digest = digest_of(file_);
-    if (!digest) return fail("cannot read it back: ", digest.error());
+    if (!digest_ok_) return fail(ErrorKind::Library, "cannot take its digest: MD5 is not available");
+    auto digest = hasher_.finish();
+    if (!digest) return fail("cannot take its digest: ", digest.error());
     const bool same = *digest == expected.md5;
     if (!same && expected.md5_decides) return fail(ErrorKind::InvalidData, "its MD5 differs from the catalogue's");
     if (auto flushed = file_.flush(); !flushed) return fail("cannot flush it: ", flushed.error());

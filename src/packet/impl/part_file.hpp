@@ -13,6 +13,7 @@
 
 #include "catalogue/records.hpp"
 #include "common/error.hpp"
+#include "crypto/md5.hpp"
 #include "platform/folder.hpp"
 
 namespace quill::packet {
@@ -42,7 +43,7 @@ public:
     std::uint64_t size() const { return file_.size(); }
 
     // Puts the file in place of its target when it holds exactly `expected.size` bytes and, where
-    // the digest decides, the catalogue's MD5 (read back here from the temporary file); else it
+    // the digest decides, the catalogue's MD5 (taken from the bytes as they were appended); else it
     // fails (ErrorKind::InvalidData), the temporary file is removed and the old file kept. The
     // contents are flushed to the disk before the rename, so a power cut never leaves a target of
     // the right name and the wrong bytes. A link standing at the target by now is left in place
@@ -54,6 +55,8 @@ private:
 
     platform::TemporaryFile file_;
     std::filesystem::path target_;  // its name in the folder
+    crypto::Md5Hasher hasher_;      // fed with every appended byte
+    bool digest_ok_ = false;        // false once MD5 was not to be had
 };
 
 // Whether `name` is a temporary file's name as PartFile makes them: "." + name + "." + 12 hex
