@@ -7,7 +7,7 @@ target_sources(quill_tests PRIVATE commands/command_test.cpp commands/table_test
 # The file commands on real temporary trees (pinned files; on Linux also links, pipes and /dev/shm as
 # a second file system).
 target_sources(quill_tests PRIVATE rest/move_tree_test.cpp rest/delete_tree_test.cpp rest/disk_and_memory_test.cpp
-  rest/default_game_dir_test.cpp rest/verify_build_test.cpp rest/folder_links_test.cpp rest/parallel_pool_test.cpp)
+  rest/default_game_dir_test.cpp rest/verify_build_test.cpp rest/folder_links_test.cpp rest/folder_test.cpp rest/parallel_pool_test.cpp)
 
 # The persistent store; its crash test kills a stand-in writer (store_writer) at random moments.
 add_executable(store_writer manager/store_writer.cpp)

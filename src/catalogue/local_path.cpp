@@ -3,9 +3,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/unicode_upper.hpp"
-#include "common/utf8_path.hpp"
 #include "catalogue/records.hpp"
+#include "common/unicode_upper.hpp"
 
 namespace quill::catalogue {
 
@@ -37,13 +36,6 @@ std::unordered_set<std::string_view> names_differing_only_in_case(std::span<cons
         }
     }
     return clashing;
-}
-
-std::optional<std::filesystem::path> local_path_of(std::string_view game_dir, std::string_view id,
-                                                   std::string_view download_path) {
-    const auto inside = path_inside_build(id, download_path);
-    if (!inside) return std::nullopt;
-    return path_from_utf8(game_dir) / path_from_utf8(*inside);
 }
 
 }  // namespace quill::catalogue

@@ -19,6 +19,7 @@ enum class ErrorKind {
     Os,             // the operating system reported an error
     Library,        // a library (the crypto provider) failed a call that does not fail on good input
     Unavailable,    // something this build or this run lacks (a sealed setting, a set-up step not done)
+    Link,           // a link stood where a file or folder was looked for: left in place, never followed
 };
 
 struct Error {

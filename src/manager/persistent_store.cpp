@@ -6,6 +6,7 @@
 #include "common/utf8.hpp"
 #include "manager/store_document.hpp"
 #include "platform/files.hpp"
+#include "platform/folder.hpp"
 #include "platform/os_error.hpp"
 
 namespace quill::manager {
@@ -25,12 +26,17 @@ Presence presence(const std::filesystem::path& path) {
     return ec ? Presence::Unknown : Presence::Present;
 }
 
-// Writes the store. Once the new file stands in place the write has happened: a folder that could
-// not be flushed after the rename is reported on the diagnostics stream, never as a failed write
-// (the caller would take the old value for the current one).
-Result<void> write_store_file(const PersistentStore& store, const std::filesystem::path& path, std::span<const std::uint8_t> sealed) {
+// Writes the store. The launcher's folder is opened as itself, never through a link (another
+// program of the player's could plant one there for the elevated launcher to write through), and
+// the file is replaced within it. Once the new file stands in place the write has happened: a
+// folder that could not be flushed after the rename is reported on the diagnostics stream, never as
+// a failed write (the caller would take the old value for the current one).
+Result<void> write_store_file(const PersistentStore& store, const std::filesystem::path& folder_path,
+                              std::span<const std::uint8_t> sealed) {
+    auto folder = platform::Folder::open(folder_path);
+    if (!folder) return std::unexpected(folder.error());
     std::optional<Error> unflushed;
-    auto written = platform::replace_file_atomically(path, sealed, store.flush, &unflushed);
+    auto written = folder->replace_file(kStoreFileName, sealed, store.flush, &unflushed);
     if (written && unflushed) report(store, "store written, its folder not flushed: ", unflushed->message);
     return written;
 }
@@ -56,7 +62,7 @@ Result<Json> get_value(const PersistentStore& store, std::string_view name) {
         if (!text) return fail("fail serialize json ", text.error());
         auto sealed = seal_store(*text, store.key_source);
         if (!sealed) return std::unexpected(sealed.error());
-        if (auto written = write_store_file(store, path, *sealed); !written) return fail("fail write json ", written.error());
+        if (auto written = write_store_file(store, *store.folder, *sealed); !written) return fail("fail write json ", written.error());
     }
     const auto member = document->find(name);
     if (member == document->end()) return Json(nullptr);
@@ -93,7 +99,7 @@ Result<void> set_value(const PersistentStore& store, const std::string& name, co
     if (auto back = read_store_document(*text); !back) return fail("fail serialize json ", back.error());
     auto sealed = seal_store(*text, store.key_source);
     if (!sealed) return std::unexpected(sealed.error());
-    if (auto written = write_store_file(store, path, *sealed); !written) return fail("fail write file ", written.error());
+    if (auto written = write_store_file(store, *store.folder, *sealed); !written) return fail("fail write file ", written.error());
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A file opened for reading in large blocks, closed when it goes: the size comes from the open
-// handle, so a file can be judged by its size before a byte of it is read.
+// handle, so a file can be judged by its size before a byte of it is read. Files are opened through
+// the folder that holds them (platform/folder.hpp), never through a link.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,9 +13,6 @@ namespace quill::platform {
 
 class FileReader {
 public:
-    // Opens `path` for reading, following links.
-    static Result<FileReader> open(const std::filesystem::path& path);
-
     FileReader(FileReader&& other) noexcept;
     FileReader& operator=(FileReader&& other) noexcept;
     FileReader(const FileReader&) = delete;
@@ -28,6 +26,8 @@ public:
     Result<std::size_t> read(std::span<std::uint8_t> into);
 
 private:
+    friend class Folder;
+    friend class TemporaryFile;
     FileReader(std::intptr_t handle, bool regular, std::uint64_t size)
         : handle_(handle), regular_(regular), size_(size) {}
 

@@ -51,26 +51,16 @@ Result<void> save_executable(const std::filesystem::path& path, std::span<const 
 enum class Flush { Yes, No };
 
 // Replaces the file at `path` with `bytes` so that the path holds the old contents or the new ones
-// whole at every moment, a crash or power cut included: the bytes go to a temporary file in the
-// same folder (`path` + ".tmp"), which is flushed and then moved over `path` in one step, and the
-// folder is flushed. The file is readable and writable by its owner only. Flush::No skips both
-// flushes (for measurements only). On failure `path` is untouched and the temporary file removed.
-// Once the rename has landed the call succeeds: a failed flush of the folder after it goes to
-// `unflushed` when given (the new contents are in place, only not yet sure to survive a power cut).
+// whole at every moment, a crash or power cut included: Folder::replace_file in the folder of
+// `path`, which may itself be a link (a file an operator named); the launcher's own folders refuse
+// links (Folder::open). The file is readable and writable by its owner only. Once the rename has
+// landed the call succeeds: a failed flush of the folder after it goes to `unflushed` when given
+// (the new contents are in place, only not yet sure to survive a power cut).
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                      Flush flush = Flush::Yes, std::optional<Error>* unflushed = nullptr);
 
 // Moves `from` to `to`, replacing whatever is at `to` in one step.
 Result<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to);
-
-enum class FileMove {
-    Moved,            // `from` now stands at `to`
-    OtherFileSystem,  // a rename cannot cross volumes (EXDEV; ERROR_NOT_SAME_DEVICE on Windows)
-    Failed,           // anything else; `from` is where it was
-};
-
-// Renames one file (or link, never followed) to `to`, replacing a file that is already there.
-FileMove move_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 struct WaitBounds {
     std::chrono::milliseconds limit;     // give up after this long

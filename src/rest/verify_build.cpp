@@ -10,9 +10,10 @@
 
 #include "common/utf8_path.hpp"
 #include "crypto/md5.hpp"
-#include "platform/file_reader.hpp"
-#include "platform/folder_entries.hpp"
 #include "catalogue/local_path.hpp"
+#include "platform/folder.hpp"
+#include "rest/folder_chain.hpp"
+#include "rest/link_lines.hpp"
 
 namespace quill::rest {
 namespace {
@@ -30,11 +31,21 @@ struct Entry {
     bool verified;
 };
 
-// Whether the file at `path` differs from `meta`: missing, unreadable, another size or digest.
-bool differs(const std::filesystem::path& path, const catalogue::FileMeta& meta, std::span<std::uint8_t> buffer,
-             crypto::Md5Hasher& hasher) {
-    auto file = platform::FileReader::open(path);
-    if (!file || !file->is_regular()) return true;
+// Whether the file at `inside` below the game folder differs from `meta`: missing, unreadable,
+// another size or digest, or at or behind a link (never read through).
+bool differs(FolderChain& game, const std::filesystem::path& inside, const catalogue::FileMeta& meta, std::span<std::uint8_t> buffer,
+             crypto::Md5Hasher& hasher, LinkLines& links) {
+    auto folder = game.open(inside.parent_path());
+    if (!folder) {
+        links.note(folder.error());
+        return true;
+    }
+    auto file = (*folder)->open_file(inside.filename());
+    if (!file) {
+        links.note(game.path_of(inside), file.error());
+        return true;
+    }
+    if (!file->is_regular()) return true;
     // A file of another size cannot be the catalogue's: no need to read it.
     if (meta.size < 0 || file->size() != static_cast<std::uint64_t>(meta.size)) return true;
     if (!hasher.begin()) return true;
@@ -47,29 +58,6 @@ bool differs(const std::filesystem::path& path, const catalogue::FileMeta& meta,
     }
     const auto digest = hasher.finish();
     return !digest || *digest != meta.md5;
-}
-
-// Whether every element of `inside` below `game_dir` is a folder or a file of its own, or a link
-// that lands inside the game folder (`resolved_root`) again: a check never reads through a link to
-// elsewhere (on Windows, through no reparse point at all), so a link planted in a game folder
-// cannot make the launcher read another folder's files.
-bool stays_inside(const std::filesystem::path& game_dir, const std::optional<std::filesystem::path>& resolved_root,
-                  std::string_view inside) {
-    std::filesystem::path at = game_dir;
-    for (std::string_view left = inside;;) {
-        const auto slash = left.find('/');
-        at /= path_from_utf8(left.substr(0, slash));
-        switch (platform::entry_kind(at)) {
-            case platform::EntryKind::Folder:
-            case platform::EntryKind::File: break;
-            case platform::EntryKind::Link:
-                if (!resolved_root || !platform::link_lands_inside(at, *resolved_root)) return false;
-                break;
-            default: return false;
-        }
-        if (slash == std::string_view::npos) return true;
-        left.remove_prefix(slash + 1);
-    }
 }
 
 catalogue::FileRequest request_of(const catalogue::FileMeta& meta) {
@@ -94,7 +82,8 @@ bool is_verified(std::string_view inside, const catalogue::VerifyComponents& par
 }
 
 std::vector<catalogue::FileRequest> check_client_updates(const catalogue::Output& output, const config::Settings& settings,
-                                              bool fastest, ParallelPool& pool) {
+                                                         bool fastest, ParallelPool& pool, std::ostream& errors,
+                                                         const std::function<void()>& before_reading) {
     std::vector<const catalogue::FileMeta*> files;
     files.reserve(output.files.size());
     std::unordered_set<std::string_view> seen(output.files.size() * 2);
@@ -103,9 +92,12 @@ std::vector<catalogue::FileRequest> check_client_updates(const catalogue::Output
     }
 
     std::vector<catalogue::FileRequest> needed;
-    std::error_code ec;
-    (void)std::filesystem::status(path_from_utf8(settings.game_dir), ec);
-    if (ec) {  // a fresh installation: everything
+    const std::filesystem::path game_dir = path_from_utf8(settings.game_dir);
+    LinkLines links("Check: ");
+    const auto root = platform::Folder::open(game_dir);
+    if (!root) {  // a fresh installation (or a game folder that is a link, never read through): everything
+        links.note(game_dir, root.error());
+        links.write(errors);
         needed.reserve(files.size());
         for (const catalogue::FileMeta* meta : files) needed.push_back(request_of(*meta));
         return needed;
@@ -124,22 +116,22 @@ std::vector<catalogue::FileRequest> check_client_updates(const catalogue::Output
                                                                     : catalogue::path_inside_build(output.id, meta->download_path);
         entries.push_back(Entry{meta, inside, !inside || is_verified(*inside, output.verify_components)});
     }
+    if (before_reading) before_reading();
     // One flag per entry, written by one task each (bytes, not vector<bool>: no shared words).
     std::vector<std::uint8_t> differs_flags(entries.size(), 0);
-    const std::filesystem::path game_dir = path_from_utf8(settings.game_dir);
-    const auto resolved_root = platform::resolved_path(game_dir);
     const std::size_t tasks = (entries.size() + kFilesPerTask - 1) / kFilesPerTask;
     pool.for_each_index(tasks, [&](std::size_t task) {
         std::vector<std::uint8_t> buffer(kReadBlock);
         crypto::Md5Hasher hasher;
+        FolderChain game(*root, game_dir);
         const std::size_t end = std::min(entries.size(), (task + 1) * kFilesPerTask);
         for (std::size_t i = task * kFilesPerTask; i < end; ++i) {
             const Entry& entry = entries[i];
             if (!entry.verified) continue;
-            differs_flags[i] = !entry.inside || !stays_inside(game_dir, resolved_root, *entry.inside) ||
-                               differs(game_dir / path_from_utf8(*entry.inside), *entry.meta, buffer, hasher);
+            differs_flags[i] = !entry.inside || differs(game, path_from_utf8(*entry.inside), *entry.meta, buffer, hasher, links);
         }
     });
+    links.write(errors);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (differs_flags[i]) needed.push_back(request_of(*entries[i].meta));
     }

@@ -2,6 +2,7 @@
 
 #include "manager/persistent_store.hpp"
 #include "manager/store_fixture.hpp"
+#include "rest/temp_tree.hpp"
 #include "support/file_facts.hpp"
 
 using namespace quill;
@@ -293,12 +294,33 @@ TEST_F(StoreTest, FolderAndWriteFailuresUseTheirPrefixes) {
     ASSERT_TRUE(manager::set_value(store(), "k", 1));
     const auto before = read_bytes(store_file());
     fs::create_directory(store_file().string() + ".tmp");
-    EXPECT_EQ(manager::set_value(store(), "k", 2).error().message, "fail write file " + test::folder_as_file_text());
+    EXPECT_EQ(manager::set_value(store(), "k", 2).error().message, "fail write file " + test::already_there_text());
     EXPECT_EQ(read_bytes(store_file()), before);
     seal_as_file("[]");
     const auto not_an_object = read_bytes(store_file());
-    EXPECT_EQ(manager::get_value(store(), "k").error().message, "fail write json " + test::folder_as_file_text());
+    EXPECT_EQ(manager::get_value(store(), "k").error().message, "fail write json " + test::already_there_text());
     EXPECT_EQ(read_bytes(store_file()), not_an_object);
+}
+
+// Another program of the player's turns the launcher's folder into a link to a folder of its
+// choosing (on Windows the launcher writes there with administrator rights): nothing is written
+// through it, and both writes fail.
+TEST_F(StoreTest, AStoreFolderThatIsALinkIsNeverWrittenThrough) {
+    const fs::path elsewhere = root_ / "elsewhere";
+    fs::create_directories(elsewhere);
+    if (!test::plant_folder_link(elsewhere, folder())) GTEST_SKIP() << "no folder link can be made here";
+    const auto set = manager::set_value(store(), "k", 1);
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error().message, "fail write file a link, never followed");
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    // A plaintext that is not an object would be rewritten by a read: not through the link either.
+    seal_as_file("[]");
+    const auto not_an_object = read_bytes(elsewhere / manager::kStoreFileName);
+    const auto got = manager::get_value(store(), "k");
+    EXPECT_EQ(got ? std::string() : got.error().message, "fail write json a link, never followed");
+    EXPECT_EQ(read_bytes(elsewhere / manager::kStoreFileName), not_an_object);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);  // no temporary file either
+    test::remove_tree(folder());
 }
 
 TEST_F(StoreTest, AStoreFileThatCannotBeReadFailsWithTheSystemsText) {

@@ -17,6 +17,7 @@
 #include "sample_output.hpp"
 #include "scripted_server.hpp"
 #include "support/loopback_peer.hpp"
+#include "support/md5_of.hpp"
 #include "support/test_stream.hpp"
 #include "wire_bytes.hpp"
 
@@ -96,6 +97,19 @@ private:
 
 catalogue::Output sample_output() { return decode_json<catalogue::Output>(sample_output_json(kId)).value(); }
 
+// The sample build listing the files `inside` → contents (the catalogue's size and digest of
+// them). Its verify_components look at "client/mods" only.
+catalogue::Output listing(const std::map<std::string, std::string>& files) {
+    catalogue::Output output = sample_output();
+    output.files.clear();
+    for (const auto& [inside, contents] : files) {
+        output.files.push_back(catalogue::FileMeta{name_of(inside), static_cast<std::int32_t>(contents.size()), md5_of(contents),
+                                                   fs::path(inside).filename().string()});
+    }
+    output.verify_components = {{"mods"}, {}};
+    return output;
+}
+
 config::Settings settings_for(const Folder& folder, std::int32_t range_kb = 0) {
     config::Settings settings;
     settings.game_dir = utf8_of(folder.game());
@@ -109,9 +123,9 @@ struct Run {
 };
 
 Run download(std::optional<stream::Stream> stream, const config::Settings& settings, const std::vector<catalogue::FileRequest>& files,
-             Events& events, packet::PauseRegistry& pauses) {
+             Events& events, packet::PauseRegistry& pauses, const catalogue::Output& output = sample_output()) {
     std::ostringstream errors;
-    const bool answer = packet::client_update(stream, sample_output(), settings, kToken, files, pauses, events.sink(), errors);
+    const bool answer = packet::client_update(stream, output, settings, kToken, files, pauses, events.sink(), errors);
     return {answer, errors.str()};
 }
 
@@ -182,6 +196,7 @@ TEST(ClientUpdate, Outcomes) {
     struct Case {
         std::string name;
         Files before;
+        std::map<std::string, std::string> catalogue;  // what the build lists: inside → contents
         std::vector<catalogue::FileRequest> files;
         std::vector<ScriptedServer::Piece> answer;  // after the admission
         ScriptedServer::End end;
@@ -192,58 +207,85 @@ TEST(ClientUpdate, Outcomes) {
     const auto keep = ScriptedServer::End::ReadUntilClientCloses;
     const auto close = ScriptedServer::End::CloseAtOnce;
     const std::vector<Case> cases{
-        {"first boolean false", {}, {{name_of("a.txt"), 3}}, {{kSkipped}}, keep, false, {{"a.txt", std::nullopt}},
+        {"first boolean false", {}, {{"a.txt", "abc"}}, {{name_of("a.txt"), 3}}, {{kSkipped}}, keep, false, {{"a.txt", std::nullopt}},
          "the server does not serve this build"},
         {"skipped, empty and both chunk forms",
          {{"skip.txt", "keep"}, {"empty.txt", "was full"}},
+         {{"skip.txt", "keep"}, {"empty.txt", ""}, {"dir/deep/data.bin", "0123456789"}},
          {{name_of("skip.txt"), 4}, {name_of("empty.txt"), 0}, {name_of("dir/deep/data.bin"), 10}},
          {{join({kServes, kSkipped, kEmptyFile, contents_follow(10), fixed_chunk("01234"), prefixed_chunk("56789"), kEndOfFile})}},
          // A skipped file is not downloaded: the answer is false, or the caller would check, find
          // it missing and download again for as long as the server skips it.
          keep, false, {{"skip.txt", "keep"}, {"empty.txt", ""}, {"dir/deep/data.bin", "0123456789"}},
          "the server did not send ../output/main-1/skip.txt"},
-        {"more bytes than requested", {{"data.bin", "old"}}, {{name_of("data.bin"), 4}, {name_of("next.bin"), 2}},
+        {"more bytes than requested", {{"data.bin", "old"}}, {{"data.bin", "0123"}, {"next.bin", "xy"}},
+         {{name_of("data.bin"), 4}, {name_of("next.bin"), 2}},
          {{join({kServes, contents_follow(4), fixed_chunk("0123"), fixed_chunk("4")})}}, keep, false, {{"data.bin", "old"}, {"next.bin", std::nullopt}},
          "the server sent more than the 4 bytes of ../output/main-1/data.bin"},
-        {"fewer bytes than requested", {}, {{name_of("data.bin"), 4}},
-         {{join({kServes, contents_follow(4), fixed_chunk("012"), kEndOfFile})}}, keep, false, {{"data.bin", "012"}},
+        // Only a whole file takes the place of the one there.
+        {"fewer bytes than requested", {{"data.bin", "good"}}, {{"data.bin", "good"}}, {{name_of("data.bin"), 4}},
+         {{join({kServes, contents_follow(4), fixed_chunk("012"), kEndOfFile})}}, keep, false, {{"data.bin", "good"}},
          "received 3 of the 4 bytes of ../output/main-1/data.bin"},
-        {"negative chunk header", {{"data.bin", "old"}}, {{name_of("data.bin"), 4}},
+        {"empty for a size that is not", {{"data.bin", "good"}}, {{"data.bin", "good"}}, {{name_of("data.bin"), 4}},
+         {{join({kServes, kEmptyFile})}}, keep, false, {{"data.bin", "good"}}, "received 0 of the 4 bytes of ../output/main-1/data.bin"},
+        // Only a file the check would find right takes the place of one there: anything else would
+        // be downloaded again at every press of play.
+        {"a checked file of another digest", {{"data.bin", "good"}, {"client/mods/a.jar", "good"}},
+         {{"data.bin", "good"}, {"client/mods/a.jar", "good"}}, {{name_of("data.bin"), 4}, {name_of("client/mods/a.jar"), 4}},
+         {{join({kServes, contents_follow(4), fixed_chunk("evil"), kEndOfFile, contents_follow(4), prefixed_chunk("evil"), kEndOfFile})}},
+         keep, false, {{"data.bin", "good"}, {"client/mods/a.jar", "good"}},
+         "file not written: ../output/main-1/client/mods/a.jar: its MD5 differs from the catalogue's"},
+        // The player's own files under "client" are never checked: an operator's stale digest for
+        // one must not block every installation, so it is placed, and said.
+        {"an unchecked file of another digest", {{"client/options.txt", "mine"}}, {{"client/options.txt", "stale"}},
+         {{name_of("client/options.txt"), 5}}, {{join({kServes, contents_follow(5), fixed_chunk("fresh"), kEndOfFile})}}, keep, true,
+         {{"client/options.txt", "fresh"}}, "placed although its MD5 differs from the catalogue's: ../output/main-1/client/options.txt"},
+        {"an unchecked file that is short", {{"client/options.txt", "mine"}}, {{"client/options.txt", "stale"}},
+         {{name_of("client/options.txt"), 5}}, {{join({kServes, contents_follow(5), fixed_chunk("fre"), kEndOfFile})}}, keep, false,
+         {{"client/options.txt", "mine"}}, "received 3 of the 5 bytes"},
+        {"a file the catalogue does not list", {}, {{"listed.bin", "ok"}}, {{name_of("unlisted.bin"), 2}, {name_of("listed.bin"), 2}},
+         {{join({kServes, contents_follow(2), prefixed_chunk("ok"), kEndOfFile, contents_follow(2), prefixed_chunk("ok"), kEndOfFile})}},
+         keep, false, {{"unlisted.bin", std::nullopt}, {"listed.bin", "ok"}},
+         "refused a file the build's catalogue does not list: ../output/main-1/unlisted.bin"},
+        {"negative chunk header", {{"data.bin", "old"}}, {{"data.bin", "0123"}}, {{name_of("data.bin"), 4}},
          {{join({kServes, contents_follow(4), int64(~std::uint64_t{0})})}}, keep, false, {{"data.bin", "old"}},
          "Invalid chunk header -1"},
-        {"a chunk of 1 GiB announced", {}, {{name_of("data.bin"), 4}},
+        {"a chunk of 1 GiB announced", {}, {{"data.bin", "0123"}}, {{name_of("data.bin"), 4}},
          {{kServes}, {join({contents_follow(4), int64((std::uint64_t{1} << 32) | (0u - (1u << 30)))}), {}, client_bytes({name_of("data.bin")})}},
          close, false,
          {{"data.bin", std::nullopt}}, "exceeds the limit"},
-        {"server closes mid-file", {}, {{name_of("first.txt"), 2}, {name_of("data.bin"), 10}},
+        {"server closes mid-file", {}, {{"first.txt", "ok"}, {"data.bin", "0123456789"}}, {{name_of("first.txt"), 2}, {name_of("data.bin"), 10}},
          {{join({kServes, contents_follow(2), prefixed_chunk("ok"), kEndOfFile})},
           {join({contents_follow(10), fixed_chunk("01234")}), {}, client_bytes({name_of("first.txt"), name_of("data.bin")})}},
          close, false, {{"first.txt", "ok"}, {"data.bin", std::nullopt}}, "ended early"},
-        {"a name leading outside the game folder", {}, {{name_of("../../evil.txt"), 4}, {name_of("ok.txt"), 2}},
+        {"a name leading outside the game folder", {}, {{"../../evil.txt", "evil"}, {"ok.txt", "ok"}},
+         {{name_of("../../evil.txt"), 4}, {name_of("ok.txt"), 2}},
          {{join({kServes, contents_follow(4), prefixed_chunk("evil"), kEndOfFile, contents_follow(2), prefixed_chunk("ok"),
                  kEndOfFile})}},
          keep, false, {{"ok.txt", "ok"}, {"../evil.txt", std::nullopt}, {"../../evil.txt", std::nullopt}},
          "refused a file outside the game folder"},
         // Names that cannot be one file on both systems: written nowhere, the others still are.
-        {"two names that differ only in case", {},
+        {"two names that differ only in case", {}, {{"mods/a.jar", "aa"}, {"Mods/A.jar", "AA"}, {"ok.txt", "ok"}},
          {{name_of("mods/a.jar"), 2}, {name_of("Mods/A.jar"), 2}, {name_of("ok.txt"), 2}},
          {{join({kServes, contents_follow(2), prefixed_chunk("aa"), kEndOfFile, contents_follow(2), prefixed_chunk("AA"),
                  kEndOfFile, contents_follow(2), prefixed_chunk("ok"), kEndOfFile})}},
          keep, false, {{"mods/a.jar", std::nullopt}, {"Mods/A.jar", std::nullopt}, {"ok.txt", "ok"}},
          "refused a name another differs from only in case: ../output/main-1/Mods/A.jar"},
-        {"a device name", {}, {{name_of("client/nul.txt"), 2}, {name_of("ok.txt"), 2}},
+        {"a device name", {}, {{"client/nul.txt", "no"}, {"ok.txt", "ok"}}, {{name_of("client/nul.txt"), 2}, {name_of("ok.txt"), 2}},
          {{join({kServes, contents_follow(2), prefixed_chunk("no"), kEndOfFile, contents_follow(2), prefixed_chunk("ok"), kEndOfFile})}},
          keep, false, {{"client/nul.txt", std::nullopt}, {"ok.txt", "ok"}},
          "refused a file outside the game folder: ../output/main-1/client/nul.txt"},
         // The server's names reach the error stream one line each, whatever they hold.
-        {"a name that would break the line", {}, {{name_of("a\nDownload: forged"), 2}},
+        {"a name that would break the line", {}, {{"a\nDownload: forged", "no"}}, {{name_of("a\nDownload: forged"), 2}},
          {{join({kServes, contents_follow(2), prefixed_chunk("no"), kEndOfFile})}}, keep, false, {},
          "refused a file outside the game folder: ../output/main-1/a\\x0aDownload: forged\n"},
         // A folder stands where the file should go: it cannot be written, the next file still is.
-        {"an unwritable file, then the rest", {{"blocked.txt/inner", "x"}}, {{name_of("blocked.txt"), 3}, {name_of("after.txt"), 2}},
+        {"an unwritable file, then the rest", {{"blocked.txt/inner", "x"}}, {{"blocked.txt", "abc"}, {"after.txt", "ok"}},
+         {{name_of("blocked.txt"), 3}, {name_of("after.txt"), 2}},
          {{join({kServes, contents_follow(3), fixed_chunk("abc"), kEndOfFile, contents_follow(2), fixed_chunk("ok"), kEndOfFile})}},
          keep, false, {{"blocked.txt/inner", "x"}, {"after.txt", "ok"}}, "file not written"},
-        {"an unwritable empty file, then the rest", {{"blocked.txt/inner", "x"}}, {{name_of("blocked.txt"), 0}, {name_of("after.txt"), 2}},
+        {"an unwritable empty file, then the rest", {{"blocked.txt/inner", "x"}}, {{"blocked.txt", ""}, {"after.txt", "ok"}},
+         {{name_of("blocked.txt"), 0}, {name_of("after.txt"), 2}},
          {{join({kServes, kEmptyFile, contents_follow(2), prefixed_chunk("ok"), kEndOfFile})}}, keep, false,
          {{"blocked.txt/inner", "x"}, {"after.txt", "ok"}}, "file not written"},
     };
@@ -256,7 +298,7 @@ TEST(ClientUpdate, Outcomes) {
         ScriptedServer server(pieces, c.end);
         Events events;
         packet::PauseRegistry pauses;
-        const auto run = download(stream_to(server.port()), settings_for(folder), c.files, events, pauses);
+        const auto run = download(stream_to(server.port()), settings_for(folder), c.files, events, pauses, listing(c.catalogue));
         EXPECT_EQ(run.answer, c.expected);
         for (const auto& [inside, contents] : c.after) EXPECT_EQ(folder.read(inside), contents) << inside;
         EXPECT_EQ(folder.temporary_files(), std::vector<std::string>{});
@@ -341,7 +383,8 @@ TEST(ClientUpdate, PauseBetweenTwoChunks) {
             paused.set_value();
         }
     };
-    const auto run = download(stream_to(server.port()), settings_for(folder), files, events, pauses);
+    const auto run = download(stream_to(server.port()), settings_for(folder), files, events, pauses,
+                              listing({{"first.bin", first}, {"second.bin", chunk + chunk}, {"third.bin", "c"}}));
     EXPECT_TRUE(pause_sent);
     EXPECT_FALSE(run.answer);
     EXPECT_EQ(folder.read("first.bin"), first);
@@ -361,7 +404,8 @@ TEST(ClientUpdate, RequestedTotalZeroGivesProgressZero) {
         if (!std::exchange(seen, true)) first_event.set_value();
     };
     packet::PauseRegistry pauses;
-    EXPECT_TRUE(download(stream_to(server.port()), settings_for(folder), {{name_of("empty.txt"), 0}}, events, pauses).answer);
+    EXPECT_TRUE(download(stream_to(server.port()), settings_for(folder), {{name_of("empty.txt"), 0}}, events, pauses, listing({{"empty.txt", ""}}))
+                    .answer);
     const auto list = events.list();
     ASSERT_GE(list.size(), 2u);
     for (std::size_t i = 0; i + 1 < list.size(); ++i) EXPECT_EQ(list[i]["progress"], 0) << list[i].dump();
@@ -376,7 +420,9 @@ TEST(ClientUpdate, ThrottleStretchesAChunk) {
     Events events;
     packet::PauseRegistry pauses;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(download(stream_to(server.port()), settings_for(folder, 100), {{name_of("big.bin"), 204800}}, events, pauses).answer);
+    EXPECT_TRUE(download(stream_to(server.port()), settings_for(folder, 100), {{name_of("big.bin"), 204800}}, events, pauses,
+                         listing({{"big.bin", chunk}}))
+                    .answer);
     // Only the lower bound: 204800 bytes at 100 KiB/s cannot arrive in less than two seconds.
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     EXPECT_EQ(folder.read("big.bin"), chunk);

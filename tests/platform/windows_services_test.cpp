@@ -26,6 +26,7 @@
 #include "platform/windows/handle.hpp"
 #include "platform/windows/instance_pipe_name.hpp"
 #include "platform/windows/wide.hpp"
+#include "rest/temp_tree.hpp"
 #include "support/build_paths.hpp"
 #include "support/scoped_env.hpp"
 
@@ -165,17 +166,6 @@ TEST(WindowsFiles, ProgramSuffixAndSeparator) {
     ASSERT_TRUE(self.has_value()) << self.error().message;
     EXPECT_EQ(self->extension(), L".exe");
     EXPECT_TRUE(fs::exists(*self));
-}
-
-TEST(WindowsFiles, MoveReplacesAndTellsAMissingSourceApart) {
-    TempFolder folder;
-    const auto from = folder.path() / L"a.bin";
-    const auto to = folder.path() / L"b.bin";
-    { std::ofstream(from) << "new"; }
-    { std::ofstream(to) << "old"; }
-    EXPECT_EQ(move_file(from, to), FileMove::Moved);
-    EXPECT_EQ(read_text(to), "new");
-    EXPECT_EQ(move_file(from, to), FileMove::Failed);
 }
 
 // On Windows a running program's file cannot be deleted; a file held open without delete sharing
@@ -326,6 +316,21 @@ TEST(WindowsSingleInstance, ASecondStartHandsItsArgumentsToTheFirst) {
     auto third = claim_single_instance(folder.path(), {}, {});
     ASSERT_TRUE(third.has_value());
     EXPECT_NE(third->lock, nullptr);
+}
+
+// The instance folder in the user's local application data is the player's to change: a junction
+// there (under Wine a Unix link to a folder) must not lead the elevated launcher to create or hold
+// a lock file in the folder it points to.
+TEST(WindowsSingleInstance, AnInstanceFolderThatIsALinkIsRefused) {
+    TempFolder folder;
+    const auto elsewhere = folder.path() / L"elsewhere";
+    fs::create_directories(elsewhere);
+    if (!test::plant_folder_link(elsewhere, folder.path() / L"instance")) GTEST_SKIP() << "no folder link can be made here";
+    const auto claim = claim_single_instance(folder.path() / L"instance", {}, {});
+    EXPECT_FALSE(claim.has_value());
+    EXPECT_EQ(claim ? ErrorKind::Other : claim.error().kind, ErrorKind::Link);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    test::remove_tree(folder.path() / L"instance");  // before the folder goes: see remove_tree
 }
 
 // Another user's program holding the pipe's name cannot keep the launcher from starting: this

@@ -178,22 +178,26 @@ TEST_F(MoveTree, AcrossFileSystemsACopyThatFailsStaysAndSaysWhy) {
 
 TEST(CopyIntoPlace, AFailedCopyTellsWhichStepFailedAndLeavesNothingBehind) {
     TempTree tree(fs::temp_directory_path(), "copy-into-place");
-    const fs::path file = tree.write("file", "contents");
+    tree.write("file", "contents");
+    tree.write("to/in-the-way/inner", "a folder where the copy would go");
     fs::create_directories(tree.root() / "folder");
+    auto from = platform::Folder::open(tree.root());
+    auto to = platform::Folder::open(tree.root() / "to");
+    ASSERT_TRUE(from && to);
     const struct {
-        fs::path from;
-        fs::path to;
+        fs::path name;
         platform::EntryKind kind;
+        fs::path to_name;
         std::string message_start;
     } cases[]{
-        {tree.root() / "folder", tree.root() / "copy", platform::EntryKind::Folder, "neither a file nor a link"},
-        {tree.root() / "missing", tree.root() / "copy", platform::EntryKind::File, "changed since it was listed"},
-        {file, tree.root() / "folder", platform::EntryKind::Link, "changed since it was listed"},
-        {file, tree.root() / "no-such-folder" / "copy", platform::EntryKind::File, "copying: "},
+        {"folder", platform::EntryKind::Folder, "copy", "neither a file nor a link"},
+        {"missing", platform::EntryKind::File, "copy", "changed since it was listed"},
+        {"file", platform::EntryKind::Link, "copy", "changed since it was listed"},
+        {"file", platform::EntryKind::File, "in-the-way", "the checked copy could not be renamed into place"},
     };
     const auto before = snapshot(tree.root());
     for (const auto& c : cases) {
-        const auto copied = rest::copy_into_place(c.from, c.to, c.kind);
+        const auto copied = rest::copy_into_place(*from, c.name, c.kind, *to, c.to_name);
         ASSERT_FALSE(copied) << c.message_start;
         EXPECT_TRUE(copied.error().message.starts_with(c.message_start)) << copied.error().message;
         EXPECT_EQ(snapshot(tree.root()), before) << c.message_start;

@@ -29,11 +29,13 @@ namespace quill::test {
 
 namespace fs = std::filesystem;
 
+inline void remove_tree(const fs::path& path);
+
 class TempTree {
 public:
     TempTree(const fs::path& base, std::string_view name)
         : root_(base / ("quill-" + std::string(name) + "-" + std::to_string(platform::current_process_id()))) {
-        fs::remove_all(root_);
+        remove_tree(root_);
         fs::create_directories(root_);
     }
     ~TempTree() {
@@ -43,8 +45,7 @@ public:
         for (const auto& path : pinned_) set_immutable(path, false);
         for (const auto& folder : locked_) ::chmod(folder.c_str(), 0755);
 #endif
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        remove_tree(root_);
     }
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
@@ -132,35 +133,65 @@ inline std::optional<std::string> unix_path_under_wine(const fs::path& path) {
 }
 #endif
 
+#ifdef _WIN32
+// Starts the Linux program `program` (a Unix path) with `arguments` from inside Wine, which starts it
+// as a Unix program and gives no handle to wait on: the caller looks for its effect.
+inline bool start_unix_program(const std::wstring& program, const std::wstring& arguments) {
+    std::wstring line = fs::path(program).filename().wstring() + L" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessW((L"Z:" + program).c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+        return false;
+    }
+    if (started.hProcess != nullptr) ::CloseHandle(started.hProcess);
+    if (started.hThread != nullptr) ::CloseHandle(started.hThread);
+    return true;
+}
+
+// Waits (10 s at most) until `path`'s attributes satisfy `done`.
+template <class Done>
+bool wait_for_attributes(const fs::path& path, Done done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done(::GetFileAttributesW(path.c_str()))) return true;
+        ::Sleep(10);
+    }
+    return false;
+}
+#endif
+
 // Plants `link`, a link to the folder `target`: a symbolic link here; under Wine one made from the
-// Linux side (by /bin/ln, which Wine starts as a Unix program), which Wine shows as a reparse point
-// with the folder bit, as a junction looks on Windows. False when no link can be made here.
+// Linux side (by /bin/ln), which Wine shows as a reparse point with the folder bit, as a junction
+// looks on Windows. False when no link can be made here.
 inline bool plant_folder_link(const fs::path& target, const fs::path& link) {
 #ifdef _WIN32
     const auto unix_target = unix_path_under_wine(target);
     const auto unix_folder = unix_path_under_wine(link.parent_path());
     if (!unix_target || !unix_folder) return false;
     const std::string unix_link = *unix_folder + "/" + link.filename().string();
-    std::wstring line = L"ln -s " + fs::path(*unix_target).wstring() + L" " + fs::path(unix_link).wstring();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(L"Z:\\bin\\ln", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
-        return false;
-    }
-    if (started.hProcess != nullptr) ::CloseHandle(started.hProcess);
-    if (started.hThread != nullptr) ::CloseHandle(started.hThread);
-    // A Unix program started by Wine gives no process handle to wait on: look for the link.
-    for (int i = 0; i < 1000; ++i) {
-        const DWORD attributes = ::GetFileAttributesW(link.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        ::Sleep(10);
-    }
-    return false;
+    if (!start_unix_program(L"/bin/ln", L"-s " + fs::path(*unix_target).wstring() + L" " + fs::path(unix_link).wstring())) return false;
+    return wait_for_attributes(link, [](DWORD attributes) { return attributes != INVALID_FILE_ATTRIBUTES; }) &&
+           (::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 #else
     std::error_code ec;
     fs::create_directory_symlink(target, link, ec);
     return !ec;
+#endif
+}
+
+// Removes `path` and everything below it, links as themselves. Under Wine from the Linux side (by
+// /bin/rm): Wine cannot remove a link, and the Windows build's library follows one, looping for
+// ever on a link whose target it removed.
+inline void remove_tree(const fs::path& path) {
+#ifdef _WIN32
+    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;  // (nothing for the wait to see go)
+    const auto unix_path = unix_path_under_wine(path);
+    if (unix_path && start_unix_program(L"/bin/rm", L"-rf " + fs::path(*unix_path).wstring())) {
+        (void)wait_for_attributes(path, [](DWORD attributes) { return attributes == INVALID_FILE_ATTRIBUTES; });
+    }
+#else
+    std::error_code ec;
+    fs::remove_all(path, ec);
 #endif
 }
 

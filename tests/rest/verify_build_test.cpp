@@ -94,10 +94,8 @@ TEST(LocalPath, OnlyNamesThatStayInsideTheBuild) {
     for (const auto& [name, inside] : cases) {
         const auto got = catalogue::path_inside_build(kBuildId, name);
         EXPECT_EQ(got ? std::optional<std::string>(*got) : std::nullopt, inside) << name;
-        EXPECT_EQ(catalogue::local_path_of("/games/b", kBuildId, name).has_value(), inside.has_value()) << name;
     }
-    EXPECT_EQ(catalogue::local_path_of("/games/b", kBuildId, "../output/b1/client/mods/a.jar"), fs::path("/games/b/client/mods/a.jar"));
-    EXPECT_FALSE(catalogue::local_path_of("/games/b", "..", "../output/../x"));
+    EXPECT_FALSE(catalogue::path_inside_build("..", "../output/../x"));
 }
 
 TEST(FileRequestList, PairsBothWays) {

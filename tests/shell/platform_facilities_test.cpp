@@ -49,6 +49,24 @@ TEST(SingleInstance, SecondStartHandsItsArgumentsToTheFirst) {
     fs::remove_all(folder);
 }
 
+// A link planted where the lock belongs would have the launcher open, create or hold a file of
+// another program's choosing: the claim fails and the file it leads to stays as it was.
+TEST(SingleInstance, ALockThatIsALinkIsRefused) {
+    const fs::path folder = fresh_private_folder("quill-instance-link");
+    const fs::path elsewhere = fresh_private_folder("quill-instance-elsewhere");
+    std::ofstream(elsewhere / "file") << "keep";
+    fs::create_symlink(elsewhere / "file", folder / "instance.lock");
+    EXPECT_FALSE(platform::claim_single_instance(folder, {"launcher"}, {}));
+    fs::remove(folder / "instance.lock");
+    fs::create_symlink(elsewhere / "new", folder / "instance.lock");  // dangling: would be created
+    EXPECT_FALSE(platform::claim_single_instance(folder, {"launcher"}, {}));
+    EXPECT_FALSE(fs::exists(elsewhere / "new"));
+    std::ifstream in(elsewhere / "file");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    fs::remove_all(folder);
+    fs::remove_all(elsewhere);
+}
+
 TEST(SingleInstance, FolderMustBePrivate) {
     const fs::path runtime = fresh_private_folder("quill-runtime");
     const ScopedEnv env("XDG_RUNTIME_DIR", runtime.string());

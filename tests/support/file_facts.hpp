@@ -120,4 +120,13 @@ inline std::string folder_as_file_text() {
 #endif
 }
 
+// The system's text for making a file where something of that name stands already.
+inline std::string already_there_text() {
+#ifdef _WIN32
+    return platform::os_error_text(ERROR_ALREADY_EXISTS);
+#else
+    return platform::os_error_text(EEXIST);
+#endif
+}
+
 }  // namespace quill::test

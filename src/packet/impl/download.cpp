@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "common/one_line.hpp"
 #include "common/utf8_path.hpp"
@@ -12,6 +13,9 @@
 #include "packet/impl/packet.hpp"
 #include "packet/impl/part_file.hpp"
 #include "catalogue/local_path.hpp"
+#include "platform/folder.hpp"
+#include "rest/folder_chain.hpp"
+#include "rest/verify_build.hpp"
 #include "stream/codec.hpp"
 
 namespace quill::packet {
@@ -26,6 +30,7 @@ struct Download {
     const StopFlag& stop;
     DownloadProgress& progress;
     std::ostream& errors;
+    rest::FolderChain& game;  // the game folder and the folders below it, held open
     std::optional<Clock::time_point> paced_until{};  // the throttle's deadline for the last chunk
     stream::ExchangeDeadline* deadline = nullptr;    // restarted at each step that makes progress
     std::int32_t timeout_ms = 0;
@@ -45,6 +50,31 @@ Result<void> paused() { return fail(ErrorKind::Other, "paused"); }
 
 // Lines carry the server's file names (and texts built from them): one line each, whatever they hold.
 void note(std::ostream& errors, const std::string& line) { errors << ("Download: " + one_line(line) + "\n") << std::flush; }
+
+// The catalogue's entry for each name, the first where a name is listed twice (as the check takes it).
+std::unordered_map<std::string_view, const catalogue::FileMeta*> catalogue_entries(const catalogue::Output& output) {
+    std::unordered_map<std::string_view, const catalogue::FileMeta*> entries(output.files.size() * 2);
+    for (const catalogue::FileMeta& meta : output.files) entries.try_emplace(meta.download_path, &meta);
+    return entries;
+}
+
+// What the file `inside` must be to be put in place: only the check's files must match the
+// catalogue's digest; the player's own files under "client" take whatever the server sends.
+Expected expected_of(const catalogue::FileRequest& request, const catalogue::FileMeta& meta, std::string_view inside,
+                     const catalogue::VerifyComponents& parts) {
+    return Expected{static_cast<std::uint64_t>(std::max<std::int64_t>(request.size, 0)), meta.md5, rest::is_verified(inside, parts)};
+}
+
+// The part file for `inside` in its folder below the game folder (made when missing), never behind a link.
+Result<PartFile> part_file_for(rest::FolderChain& game, std::string_view inside) {
+    const auto path = path_from_utf8(inside);
+    auto folder = game.open(path.parent_path(), rest::FolderChain::Missing::Make);
+    if (!folder) return std::unexpected(folder.error());
+    if ((*folder)->kind_of(path.filename()) == platform::EntryKind::Link) {
+        return fail(ErrorKind::Link, utf8_of(game.path_of(path)) + ": " + platform::link_refused().message);
+    }
+    return PartFile::create(**folder, path.filename());
+}
 
 Result<void> request_file(stream::ByteWriter& out, std::string_view name) {
     if (name.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -87,7 +117,7 @@ Result<bool> receive_chunks(Download& d, stream::ByteReader& in, const catalogue
         }
         if (part) {
             if (auto r = part->append(**chunk); !r) {
-                note(d.errors, "file not written: " + r.error().message);
+                note(d.errors, "file not written: " + request.download_path + ": " + r.error().message);
                 part.reset();
                 all_written = false;
             }
@@ -99,6 +129,15 @@ Result<bool> receive_chunks(Download& d, stream::ByteReader& in, const catalogue
         d.progress.add((*chunk)->size());
     }
     return false;
+}
+
+// The game folder, made when missing (a fresh installation); never a link.
+Result<platform::Folder> open_game_folder(const std::filesystem::path& game_dir) {
+    std::error_code ec;
+    if (platform::entry_kind(game_dir) == platform::EntryKind::Missing) std::filesystem::create_directories(game_dir, ec);
+    auto folder = platform::Folder::open(game_dir);
+    if (!folder) return fail(folder.error().kind, utf8_of(game_dir) + ": " + folder.error().message);
+    return folder;
 }
 
 Result<bool> run(Download& d, const std::optional<stream::Stream>& stream, std::string_view token) {
@@ -114,23 +153,32 @@ Result<bool> run(Download& d, const std::optional<stream::Stream>& stream, std::
         return std::unexpected(r.error());
     }
 
+    // Two names but for case are one file on Windows: neither is written (one catalogue serves both systems).
     std::vector<std::string_view> names;
-    for (const catalogue::FileRequest& request : d.files) names.push_back(request.download_path);
+    for (const catalogue::FileMeta& meta : d.output.files) names.push_back(meta.download_path);
     const auto clashing = catalogue::names_differing_only_in_case(names);
+    const auto catalogue = catalogue_entries(d.output);
     bool all_written = true;
     for (const catalogue::FileRequest& request : d.files) {
         if (d.stop.is_set()) return std::unexpected(paused().error());
         // Names come from the server by way of the interface: one that would lead outside the game
-        // folder (or is another name but for case) is still requested, so the exchange stays in
-        // step, but nothing it brings is written.
-        const auto target = clashing.contains(request.download_path)
-                                ? std::nullopt
-                                : catalogue::local_path_of(d.settings.game_dir, d.output.id, request.download_path);
-        if (!target) {
-            note(d.errors, (clashing.contains(request.download_path) ? "refused a name another differs from only in case: "
-                                                                      : "refused a file outside the game folder: ") +
-                               request.download_path);
+        // folder, that another differs from only in case, or that the catalogue does not list (so
+        // nothing could check it), is still requested, so the exchange stays in step, but nothing
+        // it brings is written.
+        const auto inside = catalogue::path_inside_build(d.output.id, request.download_path);
+        const auto listed = catalogue.find(request.download_path);
+        std::optional<Expected> expected;
+        if (!inside) {
+            note(d.errors, "refused a file outside the game folder: " + request.download_path);
             all_written = false;
+        } else if (clashing.contains(request.download_path)) {
+            note(d.errors, "refused a name another differs from only in case: " + request.download_path);
+            all_written = false;
+        } else if (listed == catalogue.end()) {
+            note(d.errors, "refused a file the build's catalogue does not list: " + request.download_path);
+            all_written = false;
+        } else {
+            expected = expected_of(request, *listed->second, *inside, d.output.verify_components);
         }
         d.progressed();
         if (auto r = request_file(out, request.download_path); !r) return std::unexpected(r.error());
@@ -145,12 +193,12 @@ Result<bool> run(Download& d, const std::optional<stream::Stream>& stream, std::
         }
 
         std::optional<PartFile> part;
-        if (target) {
-            auto created = PartFile::create(*target);
+        if (expected) {
+            auto created = part_file_for(d.game, *inside);
             if (created) {
                 part.emplace(std::move(*created));
             } else {
-                note(d.errors, "file not written: " + created.error().message);
+                note(d.errors, "file not written: " + request.download_path + ": " + created.error().message);
                 all_written = false;
             }
         }
@@ -161,15 +209,20 @@ Result<bool> run(Download& d, const std::optional<stream::Stream>& stream, std::
             if (!*complete) return std::unexpected(paused().error());
         }
         if (received != static_cast<std::uint64_t>(std::max<std::int64_t>(request.size, 0))) {
+            // A short file never takes the place of the one there: its part file goes.
             note(d.errors, "received " + std::to_string(received) + " of the " + std::to_string(request.size) + " bytes of " +
                                request.download_path);
             all_written = false;
+            continue;
         }
         if (part) {
-            // A file that cannot be written is not a success, but the others still come.
-            if (auto r = part->commit(); !r) {
-                note(d.errors, "file not written: " + r.error().message);
+            // A file that cannot be written, or is not the catalogue's, is not a success, but the others still come.
+            auto placed = part->commit(*expected);
+            if (!placed) {
+                note(d.errors, "file not written: " + request.download_path + ": " + placed.error().message);
                 all_written = false;
+            } else if (*placed == Placed::OtherDigest) {
+                note(d.errors, "placed although its MD5 differs from the catalogue's: " + request.download_path);
             }
         }
     }
@@ -195,14 +248,22 @@ bool client_update(const std::optional<stream::Stream>& stream, const catalogue:
                                                                                              : requested_total + size;
     }
     // What a download that was killed left behind goes before this one begins.
-    remove_stale_part_files(path_from_utf8(settings.game_dir));
+    const auto game_dir = path_from_utf8(settings.game_dir);
+    remove_stale_part_files(game_dir);
 
     // Registered and reporting before the connection opens, so that a pause during the connect is
     // honoured and every path, a refused connection included, ends with the last event.
     const auto stop = pauses.start(output.id);
     auto progress = std::make_shared<DownloadProgress>();
     ProgressReporter reporter(progress, requested_total, sink);
-    Download d{output, settings, files, *stop, *progress, errors};
+    auto game = open_game_folder(game_dir);
+    if (!game) {
+        reporter.finish();
+        note(errors, "nothing written: " + game.error().message);
+        return false;
+    }
+    rest::FolderChain folders(*game, game_dir);
+    Download d{output, settings, files, *stop, *progress, errors, folders};
     auto result = run(d, stream, token);
     reporter.finish();
     if (!result) {

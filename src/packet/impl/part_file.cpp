@@ -1,78 +1,58 @@
 #include "packet/impl/part_file.hpp"
 
-#include <system_error>
+#include <string>
 #include <utility>
 
 #include "common/hex.hpp"
 #include "common/utf8_path.hpp"
+#include "crypto/md5.hpp"
 #include "crypto/random.hpp"
-#include "platform/files.hpp"
+#include "rest/folder_chain.hpp"
 #include "rest/tree_walk.hpp"
 
 namespace quill::packet {
 namespace {
 
-Error file_error(const std::string& what, const std::filesystem::path& path, const std::string& detail = {}) {
-    std::string message = what + " " + utf8_of(path);
-    if (!detail.empty()) message += ": " + detail;
-    return Error{ErrorKind::Other, std::move(message)};
-}
-
-// A hidden name beside the target that no file of a build is likely to have, and random so that two
-// downloads of the same file never share one.
-Result<std::filesystem::path> temporary_beside(const std::filesystem::path& target) {
+// A hidden name beside the target that no file of a build is likely to have, and random so that
+// two downloads of the same file never share one.
+Result<std::filesystem::path> part_name_for(const std::filesystem::path& target) {
     auto random = crypto::random_bytes(6);
     if (!random) return fail(ErrorKind::Other, random.error().message);
-    auto name = target.filename();
-    name = path_from_utf8("." + utf8_of(name) + "." + to_hex(*random) + ".part");
-    return target.parent_path() / name;
+    return path_from_utf8("." + utf8_of(target) + "." + to_hex(*random) + ".part");
 }
 
 }  // namespace
 
-Result<PartFile> PartFile::create(const std::filesystem::path& target) {
-    std::error_code ec;
-    if (target.has_parent_path()) {
-        std::filesystem::create_directories(target.parent_path(), ec);
-        if (ec) return std::unexpected(file_error("cannot create the folder of", target, ec.message()));
-    }
-    auto temporary = temporary_beside(target);
-    if (!temporary) return std::unexpected(temporary.error());
-    std::ofstream file(*temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return std::unexpected(file_error("cannot create", *temporary));
-    return PartFile(target, std::move(*temporary), std::move(file));
-}
-
-PartFile::PartFile(std::filesystem::path target, std::filesystem::path temporary, std::ofstream file)
-    : target_(std::move(target)), temporary_(std::move(temporary)), file_(std::move(file)) {}
-
-PartFile::PartFile(PartFile&& other) noexcept
-    : target_(std::move(other.target_)), temporary_(std::exchange(other.temporary_, {})), file_(std::move(other.file_)) {}
-
-PartFile::~PartFile() {
-    if (temporary_.empty()) return;
-    file_.close();
-    std::error_code ec;
-    std::filesystem::remove(temporary_, ec);
+Result<PartFile> PartFile::create(const platform::Folder& folder, const std::filesystem::path& name) {
+    auto part_name = part_name_for(name);
+    if (!part_name) return std::unexpected(part_name.error());
+    auto file = folder.create_file(*part_name);
+    if (!file) return fail("cannot create its part file: ", file.error());
+    PartFile part(std::move(*file), name);
+    part.digest_ok_ = part.hasher_.begin();
+    return part;
 }
 
 Result<void> PartFile::append(std::span<const std::uint8_t> bytes) {
-    file_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file_) return std::unexpected(file_error("cannot write", temporary_));
+    if (auto written = file_.write(bytes); !written) return fail("cannot write its part file: ", written.error());
+    digest_ok_ = digest_ok_ && hasher_.update(bytes);
     return {};
 }
 
-Result<void> PartFile::commit() {
-    file_.close();
-    if (!file_) return std::unexpected(file_error("cannot write", temporary_));
-    if (auto flushed = platform::flush_file(temporary_); !flushed) {
-        return std::unexpected(file_error("cannot flush", temporary_, flushed.error().message));
+Result<Placed> PartFile::commit(const Expected& expected) {
+    if (file_.size() != expected.size) {
+        return fail(ErrorKind::InvalidData, "it holds " + std::to_string(file_.size()) + " of its " + std::to_string(expected.size) + " bytes");
     }
-    if (auto moved = platform::rename_replacing(temporary_, target_); !moved) {
-        return std::unexpected(file_error("cannot move into place", target_, moved.error().message));
+    if (!digest_ok_) return fail(ErrorKind::Library, "cannot take its digest: MD5 is not available");
+    auto digest = hasher_.finish();
+    if (!digest) return fail("cannot take its digest: ", digest.error());
+    const bool same = *digest == expected.md5;
+    if (!same && expected.md5_decides) return fail(ErrorKind::InvalidData, "its MD5 differs from the catalogue's");
+    if (auto flushed = file_.flush(); !flushed) return fail("cannot flush it: ", flushed.error());
+    if (auto placed = file_.place_as(target_, platform::TemporaryFile::LinkThere::Refuse); !placed) {
+        return fail("cannot move it into place: ", placed.error());
     }
-    temporary_.clear();
-    return {};
+    return same ? Placed::AsExpected : Placed::OtherDigest;
 }
 
 bool is_part_file_name(std::string_view name) {
@@ -87,10 +67,11 @@ bool is_part_file_name(std::string_view name) {
 
 void remove_stale_part_files(const std::filesystem::path& folder) {
     const rest::Tree tree = rest::walk_tree(folder);
+    if (!tree.root) return;
+    rest::FolderChain chain(*tree.root, folder);
     for (const rest::TreeEntry& entry : tree.others) {
-        if (entry.kind != rest::EntryKind::File || !is_part_file_name(utf8_of(entry.path.filename()))) continue;
-        std::error_code ec;
-        std::filesystem::remove(entry.path, ec);
+        if (entry.kind != rest::EntryKind::File || !is_part_file_name(utf8_of(entry.relative.filename()))) continue;
+        if (auto above = chain.open(entry.relative.parent_path())) (void)(*above)->remove(entry.relative.filename(), entry.kind);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "platform/file_reader.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,22 +8,6 @@
 #include "platform/os_error.hpp"
 
 namespace quill::platform {
-
-Result<FileReader> FileReader::open(const std::filesystem::path& path) {
-    // Non-blocking, so that a pipe lying where a file belongs cannot hold the open; regular files
-    // read the same either way.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::unexpected(os_error(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return std::unexpected(os_error(error));
-    }
-    // Read once from start to end: let the kernel read ahead further.
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    return FileReader(fd, S_ISREG(info.st_mode), static_cast<std::uint64_t>(info.st_size));
-}
 
 FileReader::FileReader(FileReader&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)), regular_(other.regular_), size_(other.size_) {}

@@ -89,46 +89,9 @@ Result<void> save_executable(const std::filesystem::path& path, std::span<const 
     return {};
 }
 
-Result<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                     Flush flush, std::optional<Error>* unflushed) {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    // A leftover from an earlier crash is simply overwritten; O_NOFOLLOW keeps a planted link from
-    // redirecting the write.
-    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!fd.valid()) return std::unexpected(os_error(errno));
-    auto failed = [&temporary](int code) {
-        ::unlink(temporary.c_str());
-        return std::unexpected(os_error(code));
-    };
-    // A leftover keeps its old mode through O_TRUNC.
-    if (::fchmod(fd.get(), 0600) != 0) return failed(errno);
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) return failed(errno);
-        bytes = bytes.subspan(static_cast<std::size_t>(put));
-    }
-    if (flush == Flush::Yes && ::fsync(fd.get()) != 0) return failed(errno);
-    if (fd.close() != 0) return failed(errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return failed(errno);
-    if (flush == Flush::Yes) {
-        // The rename itself is durable only once the folder's entry is on the disk.
-        const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-        Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if ((!dir.valid() || ::fsync(dir.get()) != 0) && unflushed != nullptr) *unflushed = os_error(errno);
-    }
-    return {};
-}
-
 Result<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(os_error(errno));
     return {};
-}
-
-FileMove move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::rename(from.c_str(), to.c_str()) == 0) return FileMove::Moved;
-    return errno == EXDEV ? FileMove::OtherFileSystem : FileMove::Failed;
 }
 
 bool wait_until_replaceable(const std::filesystem::path& path, WaitBounds bounds) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "common/json.hpp"
+#include "platform/folder.hpp"
 #include "platform/os_error.hpp"
 #include "platform/socket.hpp"
 
@@ -118,9 +119,11 @@ Result<std::filesystem::path> instance_folder(std::string_view app_id) {
 
 Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
                                             SecondStartHandler on_second_start) {
-    const auto lock_path = folder / "instance.lock";
     const auto socket_path = folder / "instance.sock";
-    const int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Through the folder held open, never through a link: a lock file that is a link fails.
+    auto opened = Folder::open(folder);
+    if (!opened) return std::unexpected(opened.error());
+    const int lock_fd = ::openat(static_cast<int>(opened->native()), "instance.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_fd < 0) return last_error();
     if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;

@@ -16,20 +16,6 @@ constexpr std::intptr_t kNone = -1;  // INVALID_HANDLE_VALUE's value
 
 }  // namespace
 
-Result<FileReader> FileReader::open(const std::filesystem::path& path) {
-    // Shared with writers and deleters, as another program may hold a game file open.
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::unexpected(os_error(last_os_error_code()));
-    FileReader reader(reinterpret_cast<std::intptr_t>(file), false, 0);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileInformationByHandle(file, &info)) {
-        reader.regular_ = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-        reader.size_ = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    }
-    return reader;
-}
-
 FileReader::FileReader(FileReader&& other) noexcept
     : handle_(std::exchange(other.handle_, kNone)), regular_(other.regular_), size_(other.size_) {}
 

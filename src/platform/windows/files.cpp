@@ -2,10 +2,7 @@
 
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <algorithm>
-#include <memory>
 #include <thread>
 
 #include "platform/os_error.hpp"
@@ -25,31 +22,6 @@ Result<void> write_all(HANDLE file, std::span<const std::uint8_t> bytes) {
         bytes = bytes.subspan(put);
     }
     return {};
-}
-
-struct LocalFreeDeleter {
-    void operator()(void* memory) const { ::LocalFree(memory); }
-};
-
-// A security descriptor that lets the current user, and nobody else, at the file (no inherited
-// entries), so the store is as private as a 0600 file.
-Result<std::unique_ptr<void, LocalFreeDeleter>> owner_only_descriptor() {
-    HANDLE raw_token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw_token)) return last_error();
-    const Handle token(raw_token);
-    DWORD size = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<std::uint8_t> user(size);
-    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, user.data(), size, &size)) return last_error();
-    wchar_t* sid_text = nullptr;
-    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid_text)) return last_error();
-    const std::unique_ptr<void, LocalFreeDeleter> sid_owner(sid_text);
-    const std::wstring sddl = std::wstring(L"D:P(A;;FA;;;") + sid_text + L")";
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
-        return last_error();
-    }
-    return std::unique_ptr<void, LocalFreeDeleter>(descriptor);
 }
 
 }  // namespace
@@ -97,45 +69,9 @@ Result<void> save_executable(const std::filesystem::path& path, std::span<const 
     return {};
 }
 
-Result<void> replace_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                                     Flush flush, std::optional<Error>*) {
-    std::filesystem::path temporary = path;
-    temporary += L".tmp";
-    auto descriptor = owner_only_descriptor();
-    if (!descriptor) return std::unexpected(descriptor.error());
-    // A leftover from an earlier crash (or a link planted there) goes first, so the new file is
-    // made afresh with its private descriptor.
-    if (!::DeleteFileW(temporary.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return last_error();
-    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor->get(), FALSE};
-    Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return last_error();
-    auto failed = [&](int code) {
-        file.reset();
-        ::DeleteFileW(temporary.c_str());
-        return std::unexpected(os_error(code));
-    };
-    if (auto written = write_all(file.get(), bytes); !written) return failed(last_os_error_code());
-    if (flush == Flush::Yes && !::FlushFileBuffers(file.get())) return failed(last_os_error_code());
-    if (!::CloseHandle(file.release())) return failed(last_os_error_code());
-    // With write-through the call returns once the rename is on the disk.
-    const DWORD how = MOVEFILE_REPLACE_EXISTING | (flush == Flush::Yes ? MOVEFILE_WRITE_THROUGH : 0);
-    if (!::MoveFileExW(temporary.c_str(), path.c_str(), how)) return failed(last_os_error_code());
-    return {};
-}
-
 Result<void> rename_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return last_error();
     return {};
-}
-
-FileMove move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-    // A reparse point (junction, symbolic link) is not moved: a rename of one is not to be trusted
-    // everywhere (Wine renames the folder a Unix link points to), so it stays, with its folder.
-    const DWORD attributes = ::GetFileAttributesW(from.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return FileMove::Failed;
-    // Without MOVEFILE_COPY_ALLOWED a move never turns into a copy.
-    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return FileMove::Moved;
-    return ::GetLastError() == ERROR_NOT_SAME_DEVICE ? FileMove::OtherFileSystem : FileMove::Failed;
 }
 
 bool wait_until_replaceable(const std::filesystem::path& path, WaitBounds bounds) {

@@ -11,10 +11,12 @@
 
 #include "common/json.hpp"
 #include "common/utf8_path.hpp"
+#include "platform/folder.hpp"
 #include "platform/os_error.hpp"
 #include "platform/windows/autostart_task.hpp"
 #include "platform/windows/handle.hpp"
 #include "platform/windows/instance_pipe_name.hpp"
+#include "platform/windows/nt_files.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace quill::platform {
@@ -179,17 +181,26 @@ Result<std::filesystem::path> instance_folder(std::string_view app_id) {
 
 Result<InstanceClaim> claim_single_instance(const std::filesystem::path& folder, const std::vector<std::string>& args,
                                             SecondStartHandler on_second_start) {
-    const auto lock_path = folder / L"instance.lock";
     const std::wstring name = windows::instance_pipe_name(folder);
     // Opened without sharing: while an instance holds it, nobody else can open it, and the system
-    // lets go of it when that instance ends, however it ends.
-    Handle lock(::CreateFileW(lock_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!lock.valid()) {
-        if (::GetLastError() != ERROR_SHARING_VIOLATION) return last_error();
+    // lets go of it when that instance ends, however it ends. The folder and the lock are opened as
+    // themselves, never through a reparse point: the folder is the player's to change, and the
+    // elevated launcher must not open (and hold) whatever file a link there leads to.
+    auto opened_folder = Folder::open(folder);
+    if (!opened_folder) return std::unexpected(opened_folder.error());
+    windows::RelativeOpen how;
+    how.access = GENERIC_READ | GENERIC_WRITE;
+    how.share = 0;
+    how.disposition = FILE_OPEN_IF;
+    how.options = FILE_NON_DIRECTORY_FILE;
+    NTSTATUS answered = 0;
+    auto opened_lock = windows::open_entry_no_link(windows::native_handle(opened_folder->native()), L"instance.lock", how, &answered);
+    if (!opened_lock) {
+        if (answered != windows::kStatusSharingViolation) return std::unexpected(opened_lock.error());
         if (auto handed = hand_over(name, args); !handed) return std::unexpected(handed.error());
         return InstanceClaim{};
     }
+    Handle lock = std::move(opened_lock->handle);
     Handle pipe(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
                                    static_cast<DWORD>(kMaxMessage), 0, nullptr));
